@@ -1,0 +1,418 @@
+// The binding layer: the one place that knows the system libraries by name.
+//
+// It declares the platform records with their 64-bit Windows layouts, the
+// constants the program passes, a table of the procedures taken from the four
+// system libraries (each bound by exported name at its first call), and the
+// small wrappers that turn the program's UTF-8 texts into zero-terminated
+// UTF-16 and back. Program code never includes the platform's own headers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ---- Scalar and handle types (64-bit Windows) -------------------------------
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using UINT = std::uint32_t;
+using LONG = std::int32_t;
+using BOOL = int;
+using ATOM = WORD;
+using WCHAR = char16_t;
+using WPARAM = std::uint64_t;
+using LPARAM = std::int64_t;
+using LRESULT = std::int64_t;
+using UINT_PTR = std::uint64_t;
+
+struct HWND__;
+struct HMENU__;
+struct HFONT__;
+struct HACCEL__;
+struct HCURSOR__;
+struct HICON__;
+struct HBRUSH__;
+struct HINSTANCE__;
+using HWND = HWND__*;
+using HMENU = HMENU__*;
+using HFONT = HFONT__*;
+using HACCEL = HACCEL__*;
+using HCURSOR = HCURSOR__*;
+using HICON = HICON__*;
+using HBRUSH = HBRUSH__*;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+
+// ---- Records ----------------------------------------------------------------
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+// The platform reads an accelerator array as six-byte entries back to back.
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+    DWORD lPrivate;
+};
+
+struct WNDCLASSEXW {
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    const WCHAR* lpszMenuName;
+    const WCHAR* lpszClassName;
+    HICON hIconSm;
+};
+
+constexpr std::size_t LF_FACESIZE = 32;
+
+struct LOGFONTW {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    WCHAR lfFaceName[LF_FACESIZE];
+};
+
+struct OPENFILENAMEW {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    const WCHAR* lpstrFilter;
+    WCHAR* lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;
+    WCHAR* lpstrFile;
+    DWORD nMaxFile;
+    WCHAR* lpstrFileTitle;
+    DWORD nMaxFileTitle;
+    const WCHAR* lpstrInitialDir;
+    const WCHAR* lpstrTitle;
+    DWORD Flags;
+    WORD nFileOffset;
+    WORD nFileExtension;
+    const WCHAR* lpstrDefExt;
+    LPARAM lCustData;
+    void* lpfnHook;
+    const WCHAR* lpTemplateName;
+    void* pvReserved;
+    DWORD dwReserved;
+    DWORD FlagsEx;
+};
+
+// The layouts must match what 64-bit Windows reads, byte for byte.
+static_assert(sizeof(void*) == 8, "the program is 64-bit only");
+static_assert(sizeof(POINT) == 8);
+static_assert(sizeof(RECT) == 16);
+static_assert(sizeof(ACCEL) == 6);
+static_assert(offsetof(ACCEL, key) == 2 && offsetof(ACCEL, cmd) == 4);
+static_assert(sizeof(MSG) == 48);
+static_assert(offsetof(MSG, message) == 8 && offsetof(MSG, wParam) == 16);
+static_assert(offsetof(MSG, lParam) == 24 && offsetof(MSG, time) == 32);
+static_assert(offsetof(MSG, pt) == 36 && offsetof(MSG, lPrivate) == 44);
+static_assert(sizeof(WNDCLASSEXW) == 80);
+static_assert(offsetof(WNDCLASSEXW, lpfnWndProc) == 8);
+static_assert(offsetof(WNDCLASSEXW, hInstance) == 24);
+static_assert(offsetof(WNDCLASSEXW, lpszClassName) == 64);
+static_assert(offsetof(WNDCLASSEXW, hIconSm) == 72);
+static_assert(sizeof(LOGFONTW) == 92);
+static_assert(offsetof(LOGFONTW, lfItalic) == 20 && offsetof(LOGFONTW, lfFaceName) == 28);
+static_assert(sizeof(OPENFILENAMEW) == 152);
+static_assert(offsetof(OPENFILENAMEW, hwndOwner) == 8);
+static_assert(offsetof(OPENFILENAMEW, lpstrFilter) == 24);
+static_assert(offsetof(OPENFILENAMEW, nFilterIndex) == 44);
+static_assert(offsetof(OPENFILENAMEW, lpstrFile) == 48);
+static_assert(offsetof(OPENFILENAMEW, nMaxFile) == 56);
+static_assert(offsetof(OPENFILENAMEW, lpstrInitialDir) == 80);
+static_assert(offsetof(OPENFILENAMEW, Flags) == 96);
+static_assert(offsetof(OPENFILENAMEW, nFileOffset) == 100);
+static_assert(offsetof(OPENFILENAMEW, lpstrDefExt) == 104);
+static_assert(offsetof(OPENFILENAMEW, lCustData) == 112);
+static_assert(offsetof(OPENFILENAMEW, pvReserved) == 136);
+static_assert(offsetof(OPENFILENAMEW, FlagsEx) == 148);
+
+// ---- Messages, notifications, styles and flags --------------------------------
+
+constexpr UINT WM_CREATE = 0x0001;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_SETTEXT = 0x000C;
+constexpr UINT WM_GETTEXT = 0x000D;
+constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUERYENDSESSION = 0x0011;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_ENDSESSION = 0x0016;
+constexpr UINT WM_SETFONT = 0x0030;
+constexpr UINT WM_GETFONT = 0x0031;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_SYSCHAR = 0x0106;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_CUT = 0x0300;
+constexpr UINT WM_COPY = 0x0301;
+constexpr UINT WM_PASTE = 0x0302;
+constexpr UINT WM_CLEAR = 0x0303;
+constexpr UINT WM_UNDO = 0x0304;
+
+constexpr WPARAM WA_INACTIVE = 0;
+constexpr WPARAM WA_ACTIVE = 1;
+constexpr WPARAM WA_CLICKACTIVE = 2;
+
+constexpr UINT EM_GETSEL = 0x00B0;
+constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_REPLACESEL = 0x00C2;
+constexpr UINT EM_GETMODIFY = 0x00B8;
+constexpr UINT EM_SETMODIFY = 0x00B9;
+constexpr UINT EM_LIMITTEXT = 0x00C5;
+constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
+constexpr UINT EM_CANUNDO = 0x00C6;
+constexpr UINT EM_UNDO = 0x00C7;
+constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
+constexpr UINT EM_GETLIMITTEXT = 0x00D5;
+
+constexpr WORD EN_SETFOCUS = 0x0100;
+constexpr WORD EN_KILLFOCUS = 0x0200;
+constexpr WORD EN_CHANGE = 0x0300;
+constexpr WORD EN_UPDATE = 0x0400;
+constexpr WORD EN_MAXTEXT = 0x0501;
+
+constexpr UINT LB_ADDSTRING = 0x0180;
+constexpr UINT LB_RESETCONTENT = 0x0184;
+constexpr UINT LB_SETCURSEL = 0x0186;
+constexpr UINT LB_GETCURSEL = 0x0188;
+constexpr UINT LB_GETTEXT = 0x0189;
+constexpr UINT LB_GETTEXTLEN = 0x018A;
+constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr LRESULT LB_ERR = -1;
+
+constexpr WORD LBN_SELCHANGE = 1;
+constexpr WORD LBN_DBLCLK = 2;
+constexpr WORD LBN_SELCANCEL = 3;
+constexpr WORD LBN_SETFOCUS = 4;
+constexpr WORD LBN_KILLFOCUS = 5;
+
+constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_VSCROLL = 0x00200000;
+constexpr DWORD WS_HSCROLL = 0x00100000;
+constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+constexpr DWORD LBS_NOTIFY = 0x0001;
+constexpr DWORD LBS_SORT = 0x0002;
+constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
+constexpr DWORD ES_MULTILINE = 0x0004;
+constexpr DWORD ES_AUTOVSCROLL = 0x0040;
+constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+constexpr DWORD ES_WANTRETURN = 0x1000;
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
+constexpr int SW_SHOW = 5;
+constexpr int COLOR_WINDOW = 5;
+constexpr std::uintptr_t IDC_ARROW = 32512;
+
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_SEPARATOR = 0x0800;
+
+constexpr BYTE FVIRTKEY = 0x01;
+constexpr BYTE FSHIFT = 0x04;
+constexpr BYTE FCONTROL = 0x08;
+constexpr BYTE FALT = 0x10;
+
+constexpr UINT MB_OK = 0x00;
+constexpr UINT MB_YESNOCANCEL = 0x03;
+constexpr UINT MB_YESNO = 0x04;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONWARNING = 0x30;
+constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+constexpr LONG FW_NORMAL = 400;
+constexpr BYTE DEFAULT_CHARSET = 1;
+constexpr BYTE CLEARTYPE_QUALITY = 5;
+
+constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+
+constexpr WORD VK_BACK = 0x08;
+constexpr WORD VK_TAB = 0x09;
+constexpr WORD VK_RETURN = 0x0D;
+constexpr WORD VK_SHIFT = 0x10;
+constexpr WORD VK_CONTROL = 0x11;
+constexpr WORD VK_MENU = 0x12;
+constexpr WORD VK_ESCAPE = 0x1B;
+constexpr WORD VK_END = 0x23;
+constexpr WORD VK_HOME = 0x24;
+constexpr WORD VK_LEFT = 0x25;
+constexpr WORD VK_UP = 0x26;
+constexpr WORD VK_RIGHT = 0x27;
+constexpr WORD VK_DOWN = 0x28;
+constexpr WORD VK_DELETE = 0x2E;
+constexpr WORD VK_F4 = 0x73;
+
+constexpr WORD loWord(WPARAM value) { return static_cast<WORD>(value & 0xFFFF); }
+constexpr WORD hiWord(WPARAM value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+
+// ---- The procedure table ------------------------------------------------------
+//
+// One list names every procedure the program takes from the system, with the
+// library it comes from and its signature; the callable slots below are made
+// from it, so a slot's type cannot drift from its declaration.
+
+#define VN_WIN32_PROCEDURES(X)                                                                     \
+    X(user32, RegisterClassExW, ATOM(const WNDCLASSEXW*))                                          \
+    X(user32, CreateWindowExW,                                                                     \
+      HWND(DWORD, const WCHAR*, const WCHAR*, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,   \
+           void*))                                                                                 \
+    X(user32, DefWindowProcW, LRESULT(HWND, UINT, WPARAM, LPARAM))                                 \
+    X(user32, GetMessageW, BOOL(MSG*, HWND, UINT, UINT))                                           \
+    X(user32, TranslateMessage, BOOL(const MSG*))                                                  \
+    X(user32, DispatchMessageW, LRESULT(const MSG*))                                               \
+    X(user32, PostQuitMessage, void(int))                                                          \
+    X(user32, ShowWindow, BOOL(HWND, int))                                                         \
+    X(user32, UpdateWindow, BOOL(HWND))                                                            \
+    X(user32, SendMessageW, LRESULT(HWND, UINT, WPARAM, LPARAM))                                   \
+    X(user32, GetWindowTextLengthW, int(HWND))                                                     \
+    X(user32, GetWindowTextW, int(HWND, WCHAR*, int))                                              \
+    X(user32, SetWindowTextW, BOOL(HWND, const WCHAR*))                                            \
+    X(user32, DestroyWindow, BOOL(HWND))                                                           \
+    X(user32, MoveWindow, BOOL(HWND, int, int, int, int, BOOL))                                    \
+    X(user32, GetClientRect, BOOL(HWND, RECT*))                                                    \
+    X(user32, SetFocus, HWND(HWND))                                                                \
+    X(user32, GetFocus, HWND())                                                                    \
+    X(user32, MessageBoxW, int(HWND, const WCHAR*, const WCHAR*, UINT))                            \
+    X(user32, LoadCursorW, HCURSOR(HINSTANCE, const WCHAR*))                                       \
+    X(user32, CreateMenu, HMENU())                                                                 \
+    X(user32, CreatePopupMenu, HMENU())                                                            \
+    X(user32, AppendMenuW, BOOL(HMENU, UINT, UINT_PTR, const WCHAR*))                              \
+    X(user32, SetMenu, BOOL(HWND, HMENU))                                                          \
+    X(user32, TranslateAcceleratorW, int(HWND, HACCEL, MSG*))                                      \
+    X(user32, CreateAcceleratorTableW, HACCEL(ACCEL*, int))                                        \
+    X(kernel32, GetModuleHandleW, HMODULE(const WCHAR*))                                           \
+    X(gdi32, CreateFontIndirectW, HFONT(const LOGFONTW*))                                          \
+    X(comdlg32, GetOpenFileNameW, BOOL(OPENFILENAMEW*))                                            \
+    X(comdlg32, GetSaveFileNameW, BOOL(OPENFILENAMEW*))
+
+namespace win {
+
+// Finds a procedure by library and exported name ("user32.dll", "SendMessageW").
+// On Windows this loads the system library; elsewhere it asks the simulated
+// platform. A missing procedure is a broken installation: it ends the program.
+void* resolveProcedure(const char* library, const char* procedure);
+
+template <class Signature> class Procedure;
+
+template <class Result, class... Args> class Procedure<Result(Args...)> {
+public:
+    constexpr Procedure(const char* library, const char* name) : library_(library), name_(name) {}
+
+    Result operator()(Args... args) {
+        if (address_ == nullptr) {
+            address_ = reinterpret_cast<Result (*)(Args...)>(resolveProcedure(library_, name_));
+        }
+        return address_(args...);
+    }
+
+    // Forgets the bound address, so a test can rebind after replacing the platform.
+    void unbind() { address_ = nullptr; }
+
+private:
+    const char* library_;
+    const char* name_;
+    Result (*address_)(Args...) = nullptr;
+};
+
+#define VN_DECLARE_PROCEDURE(library, name, signature) extern Procedure<signature> name;
+VN_WIN32_PROCEDURES(VN_DECLARE_PROCEDURE)
+#undef VN_DECLARE_PROCEDURE
+
+// Drops every bound address (tests that swap the simulated platform use it).
+void unbindAllProcedures();
+
+} // namespace win
+
+// ---- Wrappers -------------------------------------------------------------------
+//
+// Texts are UTF-8 inside the program and cross into the system as converted,
+// zero-terminated UTF-16 copies (see text/utf.h for the rules).
+
+// A converted text that lives as long as this object. It converts to the
+// address of its first unit, or to null when the text held a zero byte.
+class Utf16Text {
+public:
+    explicit Utf16Text(std::string_view text);
+    operator const WCHAR*() const { return valid_ ? units_.c_str() : nullptr; }
+
+private:
+    std::u16string units_;
+    bool valid_;
+};
+
+// Converts the text; the result can be passed where a call expects a pointer,
+// and lives until the end of the full expression that holds the call.
+Utf16Text utf16ptr(std::string_view text);
+
+// The whole zero-terminated array of units; empty when the conversion fails.
+std::u16string utf16str(std::string_view text);
+
+HINSTANCE getModuleHandle();
+int messageBox(HWND owner, std::string_view text, std::string_view caption, UINT flags);
+LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void setWindowText(HWND window, std::string_view text);
+std::string getWindowText(HWND window);
+RECT getClientRect(HWND window);
+void moveWindow(HWND window, int x, int y, int width, int height, bool repaint);
