@@ -304,8 +304,12 @@ constexpr WORD VK_DOWN = 0x28;
 constexpr WORD VK_DELETE = 0x2E;
 constexpr WORD VK_F4 = 0x73;
 
-constexpr WORD loWord(WPARAM value) { return static_cast<WORD>(value & 0xFFFF); }
-constexpr WORD hiWord(WPARAM value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr WORD loWord(WPARAM value) {
+    return static_cast<WORD>(value & 0xFFFF);
+}
+constexpr WORD hiWord(WPARAM value) {
+    return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
 
 // ---- The procedure table ------------------------------------------------------
 //

@@ -1,0 +1,98 @@
+#include "text/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+struct Utf8Case {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+};
+
+class Utf8ToUtf16 : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8ToUtf16, ConvertsByTheProgramsRules) {
+    const Utf8Case& c = GetParam();
+    const auto converted = utf8ToUtf16(c.utf8);
+    ASSERT_TRUE(converted.has_value());
+    EXPECT_EQ(*converted, c.utf16);
+}
+
+const std::u16string fffd(1, u'\uFFFD');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf8ToUtf16,
+    testing::Values(
+        Utf8Case{"empty", "", u""}, Utf8Case{"ascii", "Hello, notes!", u"Hello, notes!"},
+        Utf8Case{"twoByte", "\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9"},
+        Utf8Case{"threeByteEmDash", "a \xE2\x80\x94 b", u"a \u2014 b"},
+        Utf8Case{"fourByteEmoji", "\xF0\x9F\x98\x80", u"\U0001F600"},
+        Utf8Case{"highestCodePoint", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+        Utf8Case{"loneHighSurrogateKept", "\xED\xA0\x80", std::u16string(1, char16_t(0xD800))},
+        Utf8Case{"loneLowSurrogateKept", "x\xED\xBF\xBFy",
+                 u"x" + std::u16string(1, char16_t(0xDFFF)) + u"y"},
+        Utf8Case{"truncatedThreeByteIsOneReplacementPerByte", "\xE2\x82z", fffd + fffd + u"z"},
+        Utf8Case{"truncatedAtEnd", "ok\xF0\x9F\x98", u"ok" + fffd + fffd + fffd},
+        Utf8Case{"overlongTwoByte", "\xC0\x80", fffd + fffd},
+        Utf8Case{"overlongThreeByte", "\xE0\x80\xAF", fffd + fffd + fffd},
+        Utf8Case{"overlongFourByte", "\xF0\x80\x80\xAF", fffd + fffd + fffd + fffd},
+        Utf8Case{"aboveUnicode", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+        Utf8Case{"strayContinuation",
+                 "a\x80\xBF"
+                 "b",
+                 u"a" + fffd + fffd + u"b"},
+        Utf8Case{"invalidLeadBytes", "\xFE\xFF", fffd + fffd},
+        Utf8Case{"byteOrderMarkIsACharacter", "\xEF\xBB\xBFx", u"\uFEFFx"}),
+    [](const testing::TestParamInfo<Utf8Case>& testCase) { return testCase.param.name; });
+
+TEST(Utf8ToUtf16Refusal, TextWithAZeroByteHasNoUtf16Form) {
+    EXPECT_FALSE(utf8ToUtf16(std::string("ab\0cd", 5)).has_value());
+    EXPECT_FALSE(utf8ToUtf16(std::string(1, '\0')).has_value());
+}
+
+TEST(Utf16ToUtf8, StopsAtTheFirstZeroUnit) {
+    EXPECT_EQ(utf16ToUtf8(std::u16string(u"ab\0cd", 5)), "ab");
+}
+
+TEST(Utf16ToUtf8, UnpairedSurrogatesBecomeTheirThreeByteForm) {
+    const std::u16string units{u'a', char16_t(0xDC00), char16_t(0xD83D), u'b', char16_t(0xD83D)};
+    EXPECT_EQ(utf16ToUtf8(units), "a\xED\xB0\x80\xED\xA0\xBD"
+                                  "b\xED\xA0\xBD");
+}
+
+TEST(Utf16ToUtf8, PairsBecomeFourByteCharacters) {
+    EXPECT_EQ(utf16ToUtf8(u"\U0001F600\u00E9"), "\xF0\x9F\x98\x80\xC3\xA9");
+}
+
+// Any UTF-16 text without a zero unit, surrogates paired or not, comes back
+// unchanged after a trip through UTF-8.
+TEST(Utf16RoundTrip, EveryGeneratedTextSurvives) {
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> kind(0, 5);
+    for (int sample = 0; sample < 20000; ++sample) {
+        std::u16string units;
+        const int n = length(random);
+        for (int k = 0; k < n; ++k) {
+            switch (kind(random)) {
+            case 0: units.push_back(char16_t(1 + random() % 0x7F)); break;
+            case 1: units.push_back(char16_t(0x80 + random() % 0x780)); break;
+            case 2: units.push_back(char16_t(0xD800 + random() % 0x800)); break; // any surrogate
+            case 3: units.push_back(char16_t(0xE000 + random() % 0x2000)); break;
+            case 4:
+                units.push_back(char16_t(0xD800 + random() % 0x400));
+                units.push_back(char16_t(0xDC00 + random() % 0x400));
+                break;
+            default: units.push_back(char16_t(0x800 + random() % 0xD000)); break;
+            }
+        }
+        const auto back = utf8ToUtf16(utf16ToUtf8(units));
+        ASSERT_TRUE(back.has_value());
+        ASSERT_EQ(*back, units) << "sample " << sample;
+    }
+}
+
+} // namespace
