@@ -1,0 +1,75 @@
+#include "shell/winapi.h"
+
+#include "text/utf.h"
+
+namespace win {
+
+#define VN_DEFINE_PROCEDURE(library, name, signature)                                              \
+    Procedure<signature> name{#library ".dll", #name};
+VN_WIN32_PROCEDURES(VN_DEFINE_PROCEDURE)
+#undef VN_DEFINE_PROCEDURE
+
+void unbindAllProcedures() {
+#define VN_UNBIND_PROCEDURE(library, name, signature) name.unbind();
+    VN_WIN32_PROCEDURES(VN_UNBIND_PROCEDURE)
+#undef VN_UNBIND_PROCEDURE
+}
+
+} // namespace win
+
+Utf16Text::Utf16Text(std::string_view text) {
+    auto converted = utf8ToUtf16(text);
+    valid_ = converted.has_value();
+    if (valid_) {
+        units_ = std::move(*converted);
+    }
+}
+
+Utf16Text utf16ptr(std::string_view text) {
+    return Utf16Text(text);
+}
+
+std::u16string utf16str(std::string_view text) {
+    auto converted = utf8ToUtf16(text);
+    if (!converted) {
+        return {};
+    }
+    converted->push_back(u'\0');
+    return std::move(*converted);
+}
+
+HINSTANCE getModuleHandle() {
+    return win::GetModuleHandleW(nullptr);
+}
+
+int messageBox(HWND owner, std::string_view text, std::string_view caption, UINT flags) {
+    return win::MessageBoxW(owner, utf16ptr(text), utf16ptr(caption), flags);
+}
+
+LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return win::SendMessageW(window, message, wParam, lParam);
+}
+
+void setWindowText(HWND window, std::string_view text) {
+    win::SetWindowTextW(window, utf16ptr(text)); // the system reports nothing worth acting on
+}
+
+std::string getWindowText(HWND window) {
+    const int length = win::GetWindowTextLengthW(window);
+    if (length <= 0) {
+        return {};
+    }
+    std::u16string buffer(static_cast<std::size_t>(length) + 1, u'\0');
+    win::GetWindowTextW(window, buffer.data(), length + 1);
+    return utf16ToUtf8(buffer);
+}
+
+RECT getClientRect(HWND window) {
+    RECT rect{};
+    win::GetClientRect(window, &rect); // a failed call leaves the empty rectangle
+    return rect;
+}
+
+void moveWindow(HWND window, int x, int y, int width, int height, bool repaint) {
+    win::MoveWindow(window, x, y, width, height, repaint ? 1 : 0);
+}
