@@ -10,6 +10,8 @@
 namespace store_test {
 namespace {
 
+using store_test::operator<<;
+
 class NoteFilesTest : public StoreTest {
 protected:
     void SetUp() override {
@@ -73,6 +75,30 @@ TEST_F(NoteFilesTest, WriteReplacesTheWholeContentAndCreatesAMissingFile) {
     EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"long.md", "new.md"}));
 }
 
+// Past the ordinary length limit of Windows paths the system is handed the
+// extended-length form; every operation must still reach the note.
+TEST_F(NoteFilesTest, NotesFarPastTheOrdinaryPathLengthWork) {
+    std::string deep = notesDir;
+    for (int level = 0; deep.size() < 400; ++level) {
+        deep = joinPath({deep, "folder number " + std::to_string(level) + " with a long name"});
+    }
+    ASSERT_TRUE(fsCreateFolders(deep).ok);
+    notesDir = deep;
+    const std::string path = joinPath({deep, "far away.md"});
+    ASSERT_GT(path.size(), 400u);
+
+    ASSERT_TRUE(writeNote(path, "far\r\naway").ok);
+    const ReadOutcome read = readNote(path);
+    EXPECT_TRUE(read.ok) << read.failureText;
+    EXPECT_EQ(read.editorText, "far\r\naway");
+    EXPECT_EQ(listNotes(), (std::vector<std::string>{"far away.md"}));
+    EXPECT_EQ(nextUntitledName(), std::optional<std::string>("Untitled.md"));
+    ASSERT_TRUE(writeNote(path, "again").ok);
+    EXPECT_EQ(readNote(path).editorText, "again");
+    EXPECT_TRUE(deleteNote(path).ok);
+    EXPECT_TRUE(listNotes().empty());
+}
+
 // ---- Failure texts ---------------------------------------------------------------
 
 enum class Action { read, write };
@@ -119,8 +145,8 @@ const FailureCase failureCases[] = {
      "The system cannot find the path specified.", "open"},
     {"ReadAFolder", [](const fs::path& n) { fs::create_directories(n / "folder.md"); }, "folder.md",
      Action::read, "Incorrect function.", "read"},
-    {"ReadZeroByte", [](const fs::path& n) { writeBytes(n / "nul.md", std::string("a\0b", 3)); },
-     "nul.md", Action::read, "The file holds a zero byte and is not UTF-8 text.", "read"},
+    {"ReadZeroByte", [](const fs::path& n) { writeBytes(n / "zero.md", std::string("a\0b", 3)); },
+     "zero.md", Action::read, "The file holds a zero byte and is not UTF-8 text.", "read"},
     {"ReadUtf16File",
      [](const fs::path& n) { writeBytes(n / "wide.txt", std::string("\xFF\xFEh\0i\0", 6)); },
      "wide.txt", Action::read, "The file holds a zero byte and is not UTF-8 text.", "read"},

@@ -6,6 +6,8 @@
 namespace store_test {
 namespace {
 
+using store_test::operator<<;
+
 class NoteListingTest : public StoreTest {
 protected:
     void SetUp() override {

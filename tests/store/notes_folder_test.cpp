@@ -9,6 +9,8 @@
 namespace store_test {
 namespace {
 
+using store_test::operator<<;
+
 std::string crlfLines(std::initializer_list<std::string_view> lines) {
     std::string text;
     for (std::string_view line : lines) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,15 @@ struct LabelName {
         return testCase.param.label;
     }
 };
+
+// Shows a case of a table by its label when a check fails.
+template <class Case>
+requires requires(const Case& testCase) {
+    testCase.label;
+}
+std::ostream& operator<<(std::ostream& out, const Case& testCase) {
+    return out << testCase.label;
+}
 
 // Sets (or with std::nullopt removes) an environment variable.
 void setEnvironment(const char* name, const std::optional<std::string>& value);
