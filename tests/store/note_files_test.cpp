@@ -52,7 +52,7 @@ const RoundTrip roundTrips[] = {
     {"LineFeeds", "one\ntwo\n", "one\r\ntwo\r\n", "one\ntwo\n"},
     {"CrLf", "one\r\ntwo\r\n", "one\r\ntwo\r\n", "one\ntwo\n"},
     {"LoneCrStays", "one\rtwo", "one\rtwo", "one\rtwo"},
-    {"CrCrLf", "one\r\r\ntwo", "one\r\r\ntwo", "one\r\ntwo"},
+    {"CrCrLfKeepsItsLoneCr", "one\r\r\ntwo", "one\r\r\ntwo", "one\r\r\ntwo"},
     {"Mixed", "a\nb\r\nc\rd\n\n", "a\r\nb\r\nc\rd\r\n\r\n", "a\nb\nc\rd\n\n"},
     {"Empty", "", "", ""},
     {"ByteOrderMarkKept", "\xEF\xBB\xBFhead\n", "\xEF\xBB\xBFhead\r\n", "\xEF\xBB\xBFhead\n"},
