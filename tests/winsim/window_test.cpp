@@ -88,6 +88,17 @@ TEST_F(Windows, MenuBarAsBuilt) {
               (Items{{"&Save\tCtrl+S", IDM_SAVE}, {"", 0}, {"&Other && More", IDM_OTHER}}));
 }
 
+TEST_F(Windows, MenuBarTakesRoomFromTheClientArea) {
+    start();
+    user().step([] {
+        win::SetMenu(program().main, nullptr);
+        EXPECT_EQ(heardSizes().back().lParam, clientSize(884, 581));
+        EXPECT_TRUE(user().rectOf(Focus::editor) == (RECT{200, 0, 884, 581}));
+    });
+    user().close();
+    EXPECT_EQ(run(), 0);
+}
+
 TEST_F(Windows, ChoosingAMenuItemPostsACommand) {
     start();
     user().chooseMenu("File", "Save");
