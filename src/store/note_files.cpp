@@ -7,6 +7,7 @@
 #include "text/utf.h"
 
 #include <climits>
+#include <unordered_set>
 
 namespace {
 
@@ -21,6 +22,26 @@ constexpr int untitledProbeFailureLimit = 64;
 bool meansFree(const FsStatus& probe) {
     return probe.code == errorFileNotFound || probe.code == errorPathNotFound ||
            probe.code == errorBadNetpath;
+}
+
+std::string asciiLower(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lowered;
+}
+
+// The names in the notes folder as Windows matches them (ignoring case);
+// empty when the folder cannot be read.
+std::unordered_set<std::string> takenNames() {
+    std::unordered_set<std::string> names;
+    for (const FsEntry& entry : fsListFolder(notesDir).entries) {
+        names.insert(asciiLower(entry.name));
+    }
+    return names;
 }
 
 } // namespace
@@ -60,15 +81,21 @@ WriteOutcome writeNote(std::string_view path, std::string_view editorText) {
 }
 
 std::optional<std::string> nextUntitledName() {
+    // One read of the folder spares a probe for every name already taken (a
+    // folder may hold thousands of untitled notes). A name the listing shows
+    // free is still probed, so the file system's own matching has the last word.
+    const std::unordered_set<std::string> taken = takenNames();
     std::string candidate = "Untitled.md";
     int failedProbes = 0;
     for (int counter = 1;; ++counter) {
-        const FsStatus probe = fsProbe(joinPath({notesDir, candidate}));
-        if (!probe.ok && meansFree(probe)) {
-            return candidate;
-        }
-        if (!probe.ok && ++failedProbes >= untitledProbeFailureLimit) {
-            return std::nullopt;
+        if (taken.count(asciiLower(candidate)) == 0) {
+            const FsStatus probe = fsProbe(joinPath({notesDir, candidate}));
+            if (!probe.ok && meansFree(probe)) {
+                return candidate;
+            }
+            if (!probe.ok && ++failedProbes >= untitledProbeFailureLimit) {
+                return std::nullopt;
+            }
         }
         if (counter == INT_MAX) {
             return std::nullopt;

@@ -202,6 +202,8 @@ const UntitledCase untitledCases[] = {
     {"NumberedWithoutPlain", {"Untitled 1.md"}, {}, "Untitled.md"},
     {"FolderTakesTheName", {}, {"Untitled.md"}, "Untitled 1.md"},
     {"OtherExtensionsDoNotCount", {"Untitled.txt", "Untitled"}, {}, "Untitled.md"},
+    // Windows matches names without regard to case.
+    {"LowerCaseNameTakesIt", {"untitled.md", "UNTITLED 1.MD"}, {}, "Untitled 2.md"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, UntitledNameTest, ::testing::ValuesIn(untitledCases),
