@@ -1,0 +1,69 @@
+#include "store/note_files.h"
+
+#include "store/fs.h"
+#include "store/notes_folder.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array<std::string_view, 3> noteExtensions{".md", ".txt", ".markdown"};
+
+// From the last dot to the end; a separator met first means no extension.
+std::string_view extensionOf(std::string_view name) {
+    const std::size_t dot = name.find_last_of(".\\/");
+    if (dot == std::string_view::npos || name[dot] != '.') {
+        return {};
+    }
+    return name.substr(dot);
+}
+
+// Lower-cases by the Unicode simple case mapping as far as it can matter for
+// the note extensions: only A-Z, U+0130 (to "i") and U+212A KELVIN SIGN (to
+// "k") have ASCII lower-case forms; every other character stays non-ASCII.
+std::string lowerForExtensionMatch(std::string_view text) {
+    constexpr std::string_view capitalIWithDot = "\xC4\xB0";
+    constexpr std::string_view kelvinSign = "\xE2\x84\xAA";
+    std::string lowered;
+    lowered.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            lowered.push_back(static_cast<char>(c - 'A' + 'a'));
+        } else if (text.substr(i, capitalIWithDot.size()) == capitalIWithDot) {
+            lowered.push_back('i');
+            i += capitalIWithDot.size() - 1;
+        } else if (text.substr(i, kelvinSign.size()) == kelvinSign) {
+            lowered.push_back('k');
+            i += kelvinSign.size() - 1;
+        } else {
+            lowered.push_back(c);
+        }
+    }
+    return lowered;
+}
+
+bool isNoteName(std::string_view name) {
+    const std::string extension = lowerForExtensionMatch(extensionOf(name));
+    return std::find(noteExtensions.begin(), noteExtensions.end(), extension) !=
+           noteExtensions.end();
+}
+
+} // namespace
+
+std::vector<std::string> listNotes() {
+    // A folder that cannot be opened lists nothing, and one that fails midway
+    // lists what was read; neither is reported.
+    FsListing listing = fsListFolder(notesDir);
+    // std::string compares its bytes as unsigned values: the UTF-8 byte order.
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const FsEntry& a, const FsEntry& b) { return a.name < b.name; });
+    std::vector<std::string> notes;
+    for (FsEntry& entry : listing.entries) {
+        if (entry.kind != FsEntryKind::folder && isNoteName(entry.name)) {
+            notes.push_back(std::move(entry.name));
+        }
+    }
+    return notes;
+}
