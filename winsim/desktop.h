@@ -109,7 +109,7 @@ struct Desktop {
     bool failNextGetMessage = false;
     std::vector<MessageBoxRecord> messageBoxes;
     std::vector<FileDialogRecord> fileDialogs;
-    std::vector<SetWindowTextRecord> setWindowTextCalls;
+    SetWindowTextRecord lastSetWindowTextCall;
 };
 
 Desktop& desktop();

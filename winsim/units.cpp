@@ -6,8 +6,12 @@
 
 namespace winsim {
 
+std::size_t lengthOf(const WCHAR* text) {
+    return text == nullptr ? 0 : std::char_traits<WCHAR>::length(text);
+}
+
 std::u16string unitsOf(const WCHAR* text) {
-    return text == nullptr ? std::u16string() : std::u16string(text);
+    return text == nullptr ? std::u16string() : std::u16string(text, lengthOf(text));
 }
 
 LRESULT copyOut(std::u16string_view text, WCHAR* buffer, std::size_t capacity) {

@@ -146,12 +146,16 @@ void resetDesktop();
 // How often the program called a procedure through the binding layer.
 int callCount(std::string_view procedure);
 
-// What SetWindowTextW was handed: a null text or the units up to the zero.
+// What the latest SetWindowTextW was handed: a null text or the units up to
+// the zero. Only the first units are kept, so setting a whole large note
+// costs no second copy.
 struct SetWindowTextRecord {
-    HWND window;
-    bool textWasNull;
-    std::u16string text;
+    HWND window = nullptr;
+    bool textWasNull = false;
+    std::u16string text;    // at most the first recordedUnits units
+    std::size_t length = 0; // all units up to the zero
+    static constexpr std::size_t recordedUnits = 4096;
 };
-const std::vector<SetWindowTextRecord>& setWindowTextCalls();
+const SetWindowTextRecord& lastSetWindowTextCall();
 
 } // namespace winsim

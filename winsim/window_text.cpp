@@ -1,13 +1,22 @@
 // Window texts: captions of top-level windows and the text of controls, both
 // reached through WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH.
 #include "winsim/procedures.h"
+
+#include <algorithm>
+#include <string>
+
 #include "winsim/units.h"
 #include "winsim/window.h"
 
 namespace winsim {
 
 BOOL SetWindowTextW(HWND handle, const WCHAR* text) {
-    desktop().setWindowTextCalls.push_back({handle, text == nullptr, unitsOf(text)});
+    SetWindowTextRecord& record = desktop().lastSetWindowTextCall;
+    record.window = handle;
+    record.textWasNull = text == nullptr;
+    record.length = lengthOf(text);
+    record.text.assign(text == nullptr ? u"" : text,
+                       std::min(record.length, SetWindowTextRecord::recordedUnits));
     Window* window = findWindow(handle);
     if (window == nullptr) {
         return 0;
@@ -32,8 +41,8 @@ int GetWindowTextW(HWND handle, WCHAR* buffer, int capacity) {
         send(window, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer)));
 }
 
-const std::vector<SetWindowTextRecord>& setWindowTextCalls() {
-    return desktop().setWindowTextCalls;
+const SetWindowTextRecord& lastSetWindowTextCall() {
+    return desktop().lastSetWindowTextCall;
 }
 
 } // namespace winsim

@@ -147,9 +147,16 @@ FsContent fsReadFile(std::string_view path) {
         content.status = fsFailure(FsStep::open, errorAccessDenied);
         return content;
     }
-    char buffer[readChunk];
+    // Read straight into a string of the file's size; a file that grew since
+    // its size was taken is read on to its end in chunks.
+    content.bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+        char chunk[readChunk];
+        const bool full = filled == content.bytes.size();
+        const ssize_t got =
+            full ? read(fd, chunk, sizeof chunk)
+                 : read(fd, content.bytes.data() + filled, content.bytes.size() - filled);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -161,9 +168,13 @@ FsContent fsReadFile(std::string_view path) {
             break;
         }
         if (got == 0) {
+            content.bytes.resize(filled);
             break;
         }
-        content.bytes.append(buffer, static_cast<std::size_t>(got));
+        if (full) {
+            content.bytes.append(chunk, static_cast<std::size_t>(got));
+        }
+        filled += static_cast<std::size_t>(got);
     }
     // Nothing was written, so a failing close loses nothing.
     close(fd);

@@ -4,6 +4,7 @@
 #include "store/fs_messages.h"
 #include "store/fs_windows_support.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -165,18 +166,34 @@ FsContent fsReadFile(std::string_view path) {
         content.status = fsFailure(FsStep::read, errorInvalidFunction);
         return content;
     }
-    std::vector<char> buffer(readChunk);
+    // Read straight into a string of the file's size; a file that grew since
+    // its size was taken is read on to its end in chunks.
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        content.bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    }
+    std::size_t filled = 0;
+    std::vector<char> chunk(readChunk);
     for (;;) {
+        const bool full = filled == content.bytes.size();
+        const DWORD wanted = full ? readChunk
+                                  : static_cast<DWORD>(std::min<std::size_t>(
+                                        content.bytes.size() - filled, std::size_t{1} << 30));
         DWORD got = 0;
-        if (!ReadFile(file, buffer.data(), readChunk, &got, nullptr)) {
+        if (!ReadFile(file, full ? chunk.data() : content.bytes.data() + filled, wanted, &got,
+                      nullptr)) {
             content.status = lastFailure(FsStep::read);
             content.bytes.clear();
             break;
         }
         if (got == 0) {
+            content.bytes.resize(filled);
             break;
         }
-        content.bytes.append(buffer.data(), got);
+        if (full) {
+            content.bytes.append(chunk.data(), got);
+        }
+        filled += got;
     }
     // Nothing was written, so a failing close loses nothing.
     CloseHandle(file);

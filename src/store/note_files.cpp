@@ -56,15 +56,14 @@ ReadOutcome readNote(std::string_view path) {
     }
     // The editor holds UTF-16, which has no form for a text with a zero byte
     // (a UTF-16 file, for one); it is refused here rather than shown cut short.
-    const auto units = utf8ToUtf16(content.bytes);
-    if (!units) {
+    // Bytes that are not UTF-8 are left to the editor's conversion, which
+    // shows each as U+FFFD.
+    if (content.bytes.find('\0') != std::string::npos) {
         const FsStatus refused = fsFailureText(FsStep::read, zeroByteMessage);
         outcome.failureText = std::string(readFailurePrefix) + describeFailure(refused, path);
         return outcome;
     }
-    // Passing through UTF-16 gives the text exactly as the editor will hold it:
-    // bytes that are not UTF-8 become U+FFFD.
-    outcome.editorText = toEditorLineEnds(utf16ToUtf8(*units));
+    outcome.editorText = toEditorLineEnds(content.bytes);
     outcome.ok = true;
     return outcome;
 }

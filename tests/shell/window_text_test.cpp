@@ -52,10 +52,11 @@ TEST_P(WindowTextRoundTrip, ReachesBothKindsOfWindowAndComesBack) {
     for (HWND window : {topLevel, editor}) {
         setWindowText(window, "something before");
         setWindowText(window, c.text);
-        const winsim::SetWindowTextRecord& call = winsim::setWindowTextCalls().back();
+        const winsim::SetWindowTextRecord& call = winsim::lastSetWindowTextCall();
         EXPECT_EQ(call.window, window);
         EXPECT_EQ(call.textWasNull, c.arrivesAsNull);
         EXPECT_EQ(call.text, c.arrives);
+        EXPECT_EQ(call.length, c.arrives.size());
         EXPECT_EQ(getWindowText(window), c.readBack);
     }
 }

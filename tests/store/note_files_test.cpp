@@ -56,8 +56,8 @@ const RoundTrip roundTrips[] = {
     {"Mixed", "a\nb\r\nc\rd\n\n", "a\r\nb\r\nc\rd\r\n\r\n", "a\nb\nc\rd\n\n"},
     {"Empty", "", "", ""},
     {"ByteOrderMarkKept", "\xEF\xBB\xBFhead\n", "\xEF\xBB\xBFhead\r\n", "\xEF\xBB\xBFhead\n"},
-    {"InvalidUtf8BecomesReplacement", "a\xFF\xC3(\n", "a\xEF\xBF\xBD\xEF\xBF\xBD(\r\n",
-     "a\xEF\xBF\xBD\xEF\xBF\xBD(\n"},
+    // The store passes bytes through; the editor shows invalid ones as U+FFFD.
+    {"InvalidUtf8PassesThrough", "a\xFF\xC3(\n", "a\xFF\xC3(\r\n", "a\xFF\xC3(\n"},
     {"LoneSurrogateFormKept", "\xED\xA0\x80!", "\xED\xA0\x80!", "\xED\xA0\x80!"},
     {"FourByteCharacter", "\xF0\x9F\x93\x9D\n", "\xF0\x9F\x93\x9D\r\n", "\xF0\x9F\x93\x9D\n"},
 };

@@ -1,0 +1,133 @@
+// Loading and saving a note through the program's real flows (read, line
+// ends, conversion, into the simulated editor, and back out to disk), against
+// a baseline: the same bytes read (written) with one system call plus one
+// conversion pass. Runs inside the real program, driven by the simulated user.
+//
+//   flows_bench            prints "<flow> <MB> ours_ns baseline_ns" per case
+//   flows_bench peak <MB>  loads and saves one note of that size once, for
+//                          measuring the peak memory from outside
+#include "app.h"
+#include "editing/note_flows.h"
+#include "sample_text.h"
+#include "shell/globals.h"
+#include "text/line_ends.h"
+#include "text/utf.h"
+#include "winsim/user.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int rounds = 5;
+
+long long fastestNs(const std::function<void()>& work) {
+    long long best = -1;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
+        best = best < 0 ? ns : std::min(best, ns);
+    }
+    return best;
+}
+
+// Notes as people write them: lines of mixed text ending in LF.
+std::string noteBytes(std::size_t megabytes) {
+    return toFileLineEnds(asciiText(megabytes << 20));
+}
+
+std::string readWithOneCall(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::string bytes(fs::file_size(path), '\0');
+    const ssize_t got = ::read(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    return bytes;
+}
+
+void writeWithOneCall(const fs::path& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::write(fd, bytes.data(), bytes.size()) < 0) {
+        std::perror("write");
+    }
+    ::close(fd);
+}
+
+fs::path prepareProfile() {
+    const fs::path profile =
+        fs::temp_directory_path() / ("vintrel-flows-" + std::to_string(::getpid()));
+    fs::remove_all(profile);
+    fs::create_directories(profile / "Documents" / "Vintrel Notes");
+    ::setenv("USERPROFILE", profile.c_str(), 1);
+    return profile;
+}
+
+std::string programPath(const fs::path& profile, const std::string& name) {
+    return profile.string() + "\\Documents\\Vintrel Notes\\" + name;
+}
+
+void measure(const fs::path& profile) {
+    const fs::path notes = profile / "Documents" / "Vintrel Notes";
+    for (const std::size_t megabytes : {1, 10, 50}) {
+        const std::string name = "note-" + std::to_string(megabytes) + ".md";
+        const std::string bytes = noteBytes(megabytes);
+        std::ofstream(notes / name, std::ios::binary) << bytes;
+
+        const long long loadNs = fastestNs([&] { loadFile(programPath(profile, name)); });
+        const long long loadBaselineNs = fastestNs([&] {
+            const std::string read = readWithOneCall(notes / name);
+            const auto units = utf8ToUtf16(read);
+            std::fprintf(stderr, "%s", units->empty() ? "!" : "");
+        });
+        std::printf("load %zu %lld %lld\n", megabytes, loadNs, loadBaselineNs);
+
+        const std::string saved = "saved-" + name;
+        const long long saveNs = fastestNs([&] { saveFile(programPath(profile, saved)); });
+        const std::u16string units = *utf8ToUtf16(bytes);
+        const long long saveBaselineNs =
+            fastestNs([&] { writeWithOneCall(notes / saved, utf16ToUtf8(units)); });
+        std::printf("save %zu %lld %lld\n", megabytes, saveNs, saveBaselineNs);
+        std::fflush(stdout);
+        fs::remove(notes / saved);
+        fs::remove(notes / name);
+    }
+}
+
+void loadAndSaveOnce(const fs::path& profile, std::size_t megabytes) {
+    const fs::path notes = profile / "Documents" / "Vintrel Notes";
+    { std::ofstream(notes / "peak.md", std::ios::binary) << noteBytes(megabytes); }
+    loadFile(programPath(profile, "peak.md"));
+    saveFile(programPath(profile, "peak.md"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const fs::path profile = prepareProfile();
+    const bool peakMode = argc == 3 && std::string(argv[1]) == "peak";
+    winsim::resetDesktop();
+    winsim::user().step([&] {
+        if (peakMode) {
+            loadAndSaveOnce(profile, std::strtoul(argv[2], nullptr, 10));
+        } else {
+            measure(profile);
+        }
+    });
+    winsim::user().close();
+    const int status = runVintrelNotes();
+    fs::remove_all(profile);
+    return status;
+}
