@@ -44,13 +44,13 @@ void refreshFileList() {
 }
 
 void loadFile(const std::string& path) {
-    const ReadOutcome read = readNote(path);
+    ReadOutcome read = readNote(path);
     if (!read.ok) {
         showWarning(read.failureText);
         return;
     }
     currentFile = path;
-    setWindowText(hwndEdit, read.editorText);
+    setWindowTextAndRelease(hwndEdit, std::move(read.editorText));
     clearModified();
     updateTitle();
 }

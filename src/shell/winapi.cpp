@@ -54,6 +54,12 @@ void setWindowText(HWND window, std::string_view text) {
     win::SetWindowTextW(window, utf16ptr(text)); // the system reports nothing worth acting on
 }
 
+void setWindowTextAndRelease(HWND window, std::string&& text) {
+    const Utf16Text units(text);
+    std::string().swap(text);
+    win::SetWindowTextW(window, units); // the system reports nothing worth acting on
+}
+
 std::string getWindowText(HWND window) {
     const int length = win::GetWindowTextLengthW(window);
     if (length <= 0) {

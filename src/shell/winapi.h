@@ -417,6 +417,9 @@ HINSTANCE getModuleHandle();
 int messageBox(HWND owner, std::string_view text, std::string_view caption, UINT flags);
 LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void setWindowText(HWND window, std::string_view text);
+// As above, but the text's memory is released once converted, before the
+// window takes its own copy: a large note is then held twice, not three times.
+void setWindowTextAndRelease(HWND window, std::string&& text);
 std::string getWindowText(HWND window);
 RECT getClientRect(HWND window);
 void moveWindow(HWND window, int x, int y, int width, int height, bool repaint);
