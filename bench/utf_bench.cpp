@@ -21,9 +21,9 @@ const char* const kindNames[] = {"ascii", "mixed", "invalid"};
 
 void wideningCopy(benchmark::State& state) {
     const std::string& text = sample(static_cast<int>(state.range(0)));
-    std::u16string out;
     for (auto _ : state) {
-        out.resize(text.size());
+        // A new string each time, as the conversions make.
+        std::u16string out(text.size(), u'\0');
         std::transform(text.begin(), text.end(), out.begin(),
                        [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
         benchmark::DoNotOptimize(out.data());
