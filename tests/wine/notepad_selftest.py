@@ -102,11 +102,7 @@ def main():
             ("No in the save prompt ends with status 0 and writes nothing",
              story.noInThePromptEndsWithStatusZeroAndWritesNothing),
         ]
-        for title, step in steps:
-            # Each step carries on from the last; once one fails the rest
-            # would only report its fallout.
-            if not runner.run(title, step):
-                break
+        runner.runStory(steps)
     return runner.finish()
 
 

@@ -251,6 +251,15 @@ class Desktop:
         _, _, width, height = self.geometry(window)
         self.pointAt(window, width // 2, height // 2)
 
+    def snapshot(self, window):
+        """The window's pixels as they are on the screen now."""
+        result = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"],
+                                env=self._env(), capture_output=True, timeout=30)
+        if result.returncode != 0:
+            raise StepFailed(f"import -window {window} exited {result.returncode}: "
+                             f"{result.stderr.decode(errors='replace').strip()}")
+        return Image.fromPpm(result.stdout)
+
     def screenshot(self, name):
         """Saves the whole screen as PNG in the log folder; gives the path."""
         path = os.path.join(self.log_dir, name)
@@ -260,6 +269,65 @@ class Desktop:
             raise StepFailed(f"import -window root exited {result.returncode}: "
                              f"{result.stderr.decode(errors='replace').strip()}")
         return path
+
+
+class Image:
+    """An RGB picture with just enough reading to find text on a control."""
+
+    def __init__(self, width, height, pixels):
+        self.width = width
+        self.height = height
+        self.pixels = pixels
+
+    @staticmethod
+    def fromPpm(data):
+        header = []
+        position = 0
+        # P6, width, height and maximum value, separated by white space.
+        while len(header) < 4:
+            while data[position:position + 1].isspace():
+                position += 1
+            end = position
+            while not data[end:end + 1].isspace():
+                end += 1
+            header.append(data[position:end])
+            position = end
+        if header[0] != b"P6" or header[3] != b"255":
+            raise StepFailed(f"unexpected picture header {header!r}")
+        width, height = int(header[1]), int(header[2])
+        return Image(width, height, data[position + 1:position + 1 + width * height * 3])
+
+    def isInk(self, x, y):
+        """Text, lines and highlights, as against a light background."""
+        offset = (y * self.width + x) * 3
+        return sum(self.pixels[offset:offset + 3]) < 3 * 160
+
+    def inkRows(self, left, right, top=0):
+        """Runs of rows (first, last) holding ink between columns left and
+        right, from row top down; rows inked across almost the whole width
+        (borders) end a run and belong to none."""
+        runs = []
+        start = None
+        width = right - left
+        for y in range(top, self.height):
+            ink = sum(1 for x in range(left, right) if self.isInk(x, y))
+            if 0 < ink < 0.9 * width:
+                if start is None:
+                    start = y
+                continue
+            if start is not None:
+                runs.append((start, y - 1))
+                start = None
+        if start is not None:
+            runs.append((start, self.height - 1))
+        return runs
+
+    def firstBorderRow(self, left, right):
+        """The first row inked across (nearly) the whole width, or None."""
+        for y in range(self.height):
+            if sum(1 for x in range(left, right) if self.isInk(x, y)) >= 0.9 * (right - left):
+                return y
+        return None
 
 
 def requireTools():
