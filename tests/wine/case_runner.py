@@ -1,10 +1,11 @@
 """Runs end-to-end cases in order, timing each, and closes with the one line
 the test logs are read for: "e2e: N passed, N failed"."""
 
+import sys
 import time
 import traceback
 
-from wine_desktop import StepFailed
+from wine_desktop import Desktop, StepFailed
 
 
 class CaseRunner:
@@ -38,6 +39,10 @@ class CaseRunner:
                     self.out(f"SKIP {skipped_title}: an earlier step failed")
                 return
 
+    def recordFailure(self, title, message):
+        self.failed += 1
+        self.out(f"FAIL {title}: {message}")
+
     def _fail(self, title, started, message):
         self.failed += 1
         self.out(f"FAIL {title} ({time.monotonic() - started:.1f} s): {message}")
@@ -50,3 +55,34 @@ class CaseRunner:
             line += f", {self.skipped} skipped"
         self.out(line)
         return 0 if self.failed == 0 and self.skipped == 0 and self.passed > 0 else 1
+
+
+def runDesktopStory(log_dir, makeSteps):
+    """Makes a fresh Wine desktop, runs the (title, step) pairs that
+    makeSteps(desktop) gives on it, and takes it down again; gives the exit
+    status."""
+    # Lines appear as they happen even when the output is a pipe or a log.
+    sys.stdout.reconfigure(line_buffering=True)
+    runner = CaseRunner()
+    desktop = Desktop(log_dir)
+    started = time.monotonic()
+    try:
+        desktop.start()
+    except StepFailed as failure:
+        runner.recordFailure("making a fresh Wine prefix and a virtual display", str(failure))
+        return runner.finish()
+    try:
+        print(f"Wine prefix made in {desktop.timings['prefix']:.1f} s; display {desktop.display}; "
+              f"logs in {desktop.log_dir}")
+        runner.runStory(makeSteps(desktop))
+    finally:
+        desktop.stop()
+    print(f"total {time.monotonic() - started:.1f} s")
+    return runner.finish()
+
+
+def failBeforeStart(message):
+    """Reports a run that could not begin; gives the exit status."""
+    runner = CaseRunner()
+    runner.recordFailure("preparing the end-to-end run", message)
+    return runner.finish()

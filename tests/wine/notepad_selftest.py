@@ -11,8 +11,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from case_runner import CaseRunner  # noqa: E402
-from wine_desktop import Desktop, StepFailed, requireTools, waitFor  # noqa: E402
+from case_runner import failBeforeStart, runDesktopStory  # noqa: E402
+from wine_desktop import StepFailed, requireTools, waitFor  # noqa: E402
 
 UNTITLED = "Untitled - Notepad"
 SAVED = "np.txt - Notepad"
@@ -88,13 +88,12 @@ def main():
     args = parser.parse_args()
     missing = requireTools()
     if missing:
-        print(f"missing tools: {' '.join(missing)} (scripts/install-deps installs them)")
-        return 1
-    runner = CaseRunner()
-    with Desktop(args.log_dir) as desktop:
-        print(f"prefix ready in {desktop.timings['prefix']:.1f} s, display {desktop.display}")
+        return failBeforeStart(f"missing tools: {' '.join(missing)} (scripts/install-deps "
+                               "installs them)")
+
+    def steps(desktop):
         story = NotepadStory(desktop)
-        steps = [
+        return [
             ("notepad starts and shows its untitled caption", story.startShowsUntitled),
             ("Save As writes the typed text", story.saveAsWritesTheTypedText),
             ("a screenshot is saved as PNG", story.screenshotIsPng),
@@ -102,8 +101,8 @@ def main():
             ("No in the save prompt ends with status 0 and writes nothing",
              story.noInThePromptEndsWithStatusZeroAndWritesNothing),
         ]
-        runner.runStory(steps)
-    return runner.finish()
+
+    return runDesktopStory(args.log_dir, steps)
 
 
 if __name__ == "__main__":

@@ -9,12 +9,11 @@ Usage: tests/wine/vintrel_e2e.py [--exe PATH] [--log-dir DIR]
 import argparse
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from case_runner import CaseRunner  # noqa: E402
-from wine_desktop import REPO, Desktop, StepFailed, requireTools, waitFor  # noqa: E402
+from case_runner import failBeforeStart, runDesktopStory  # noqa: E402
+from wine_desktop import REPO, StepFailed, requireTools, waitFor  # noqa: E402
 
 APP = "Vintrel Notes"
 MARK = "\u25cf "  # BLACK CIRCLE and a blank: unsaved changes
@@ -223,18 +222,16 @@ def main():
     args = parser.parse_args()
     missing = requireTools()
     if missing:
-        print(f"missing tools: {' '.join(missing)} (scripts/install-deps installs them)")
-        return 1
+        return failBeforeStart(f"missing tools: {' '.join(missing)} (scripts/install-deps "
+                               "installs them)")
     if not os.path.isfile(args.exe):
-        print(f"no program at {args.exe}: build it with cmake --build --preset windows")
-        return 1
-    runner = CaseRunner()
-    started = time.monotonic()
-    with Desktop(args.log_dir) as desktop:
-        print(f"Wine prefix made in {desktop.timings['prefix']:.1f} s; display {desktop.display}; "
-              f"logs in {desktop.log_dir}")
-        story = NotesStory(desktop, os.path.abspath(args.exe))
-        runner.runStory([
+        return failBeforeStart(f"no program at {args.exe}: build it with "
+                               "cmake --build --preset windows")
+    exe = os.path.abspath(args.exe)
+
+    def steps(desktop):
+        story = NotesStory(desktop, exe)
+        return [
             ("first start seeds Welcome.md and Ideas.md and shows the caption Vintrel Notes",
              story.firstStartSeedsTheFolder),
             ("the window lists the notes (screenshot)", story.windowListsTheNotes),
@@ -249,9 +246,9 @@ def main():
              story.cancelInTheClosePromptKeepsTheText),
             ("closing with unsaved changes: No ends with status 0 and writes nothing",
              story.noInTheClosePromptEndsWithoutWriting),
-        ])
-    print(f"total {time.monotonic() - started:.1f} s")
-    return runner.finish()
+        ]
+
+    return runDesktopStory(args.log_dir, steps)
 
 
 if __name__ == "__main__":

@@ -91,11 +91,16 @@ class Desktop:
     # ---- life cycle -------------------------------------------------------
 
     def start(self):
-        self.run_dir = tempfile.mkdtemp(prefix="vn-e2e.")
-        started = time.monotonic()
-        self._run([WINE_EXEC, "--setup", self.run_dir], timeout=180)
-        self.timings["prefix"] = time.monotonic() - started
-        self._startXvfb()
+        """Makes the prefix and starts the display; on failure undoes both."""
+        try:
+            self.run_dir = tempfile.mkdtemp(prefix="vn-e2e.")
+            started = time.monotonic()
+            self._run([WINE_EXEC, "--setup", self.run_dir], timeout=180)
+            self.timings["prefix"] = time.monotonic() - started
+            self._startXvfb()
+        except BaseException:
+            self.stop()
+            raise
         return self
 
     def stop(self):
