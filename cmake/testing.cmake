@@ -23,8 +23,12 @@ endfunction()
 if(WIN32)
   # One Wine prefix serves every test of a ctest run: making one takes about
   # ten seconds. The set-up test makes it afresh, the clean-up test stops its
-  # Wine processes and removes it.
-  set(VN_WINE_RUN_DIR "${CMAKE_BINARY_DIR}/wine-run")
+  # Wine processes and removes it. It lives in /tmp, where the unprivileged
+  # Wine user can reach it wherever the build tree is; the name is the build
+  # tree's own, so two build trees never share one.
+  string(MD5 vn_build_tree_hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${vn_build_tree_hash}" 0 12 vn_build_tree_hash)
+  set(VN_WINE_RUN_DIR "/tmp/vn-wine-tests-${vn_build_tree_hash}")
   set(vn_wine_exec "${PROJECT_SOURCE_DIR}/scripts/wine-exec")
   add_test(NAME wine_prefix_setup COMMAND ${vn_wine_exec} --setup ${VN_WINE_RUN_DIR})
   add_test(NAME wine_prefix_teardown COMMAND ${vn_wine_exec} --teardown ${VN_WINE_RUN_DIR})
