@@ -33,10 +33,19 @@ std::string toFileLineEnds(std::string_view editorText) {
     std::string out;
     out.reserve(editorText.size());
     for (std::size_t i = 0; i < editorText.size(); ++i) {
-        if (editorText[i] == '\r' && i + 1 < editorText.size() && editorText[i + 1] == '\n') {
+        const bool lineBreak =
+            editorText[i] == '\r' && i + 1 < editorText.size() && editorText[i + 1] == '\n';
+        if (!lineBreak) {
+            out.push_back(editorText[i]);
             continue;
         }
-        out.push_back(editorText[i]);
+        // After a lone CR a bare LF would be read back as CR LF, swallowing
+        // the CR; such a line break keeps its CR LF so the text survives.
+        if (!out.empty() && out.back() == '\r') {
+            out.push_back('\r');
+        }
+        out.push_back('\n');
+        ++i;
     }
     return out;
 }

@@ -10,5 +10,6 @@
 // File text to editor text: every CR LF becomes LF, then every LF becomes CR LF.
 std::string toEditorLineEnds(std::string_view fileText);
 
-// Editor text to file text: every CR LF becomes LF.
+// Editor text to file text: every CR LF becomes LF, except one that follows a
+// lone CR, which stays CR LF so that loading the file shows the same text.
 std::string toFileLineEnds(std::string_view editorText);

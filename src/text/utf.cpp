@@ -1,6 +1,8 @@
 #include "text/utf.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -8,16 +10,6 @@ constexpr char16_t replacementCharacter = 0xFFFD;
 
 bool isContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
-}
-
-void appendCodePoint(std::u16string& out, std::uint32_t codePoint) {
-    if (codePoint < 0x10000) {
-        out.push_back(static_cast<char16_t>(codePoint));
-        return;
-    }
-    codePoint -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
 }
 
 // Length of the valid sequence starting at text[i], or 0 when text[i] starts
@@ -60,24 +52,6 @@ std::uint32_t decode(std::string_view text, std::size_t i, std::size_t length) {
     }
 }
 
-void appendUtf8(std::string& out, std::uint32_t codePoint) {
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-}
-
 bool isHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -85,11 +59,62 @@ bool isLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// Runs of ASCII are the common case in notes; they are checked and widened
+// eight bytes at a time.
+constexpr std::uint64_t highBits = 0x8080808080808080ull;
+constexpr std::uint64_t lowBits = 0x0101010101010101ull;
+
+bool isAsciiWithoutZero(std::uint64_t word) {
+    const bool hasHighBit = (word & highBits) != 0;
+    const bool hasZeroByte = ((word - lowBits) & ~word & highBits) != 0;
+    return !hasHighBit && !hasZeroByte;
+}
+
+std::uint64_t load8(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Length of the run of ASCII bytes without a zero starting at `start`,
+// counted in whole words; the byte-wise loop takes what is left.
+std::size_t asciiRunLength(std::string_view text, std::size_t start) {
+    std::size_t end = start;
+    while (end + 8 <= text.size() && isAsciiWithoutZero(load8(text.data() + end))) {
+        end += 8;
+    }
+    return end - start;
+}
+
+// Length of the run of units below U+0080 without a zero starting at
+// `start`, checked four units at a time.
+std::size_t asciiUnitRunLength(std::u16string_view units, std::size_t start) {
+    constexpr std::uint64_t nonAsciiBits = 0xFF80FF80FF80FF80ull;
+    constexpr std::uint64_t unitOnes = 0x0001000100010001ull;
+    constexpr std::uint64_t unitHighBits = 0x8000800080008000ull;
+    std::size_t end = start;
+    while (end + 4 <= units.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, units.data() + end, sizeof word);
+        const bool hasZeroUnit = ((word - unitOnes) & ~word & unitHighBits) != 0;
+        if ((word & nonAsciiBits) != 0 || hasZeroUnit) {
+            break;
+        }
+        end += 4;
+    }
+    while (end < units.size() && units[end] < 0x80 && units[end] != 0) {
+        ++end;
+    }
+    return end - start;
+}
+
 } // namespace
 
 std::optional<std::u16string> utf8ToUtf16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
+    // Never more units than bytes; the string is cut to size at the end.
+    std::u16string out(text.size(), u'\0');
+    char16_t* const begin = out.data();
+    char16_t* next = begin;
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -97,39 +122,88 @@ std::optional<std::u16string> utf8ToUtf16(std::string_view text) {
             if (lead == 0) {
                 return std::nullopt;
             }
-            out.push_back(static_cast<char16_t>(lead));
-            ++i;
+            const std::size_t run = std::max<std::size_t>(asciiRunLength(text, i), 1);
+            for (std::size_t k = 0; k < run; ++k) {
+                next[k] = static_cast<char16_t>(text[i + k]);
+            }
+            next += run;
+            i += run;
             continue;
         }
         const std::size_t length = sequenceLength(text, i);
         if (length == 0) {
-            out.push_back(replacementCharacter);
+            *next++ = replacementCharacter;
             ++i;
             continue;
         }
-        appendCodePoint(out, decode(text, i, length));
+        const std::uint32_t codePoint = decode(text, i, length);
+        if (codePoint < 0x10000) {
+            *next++ = static_cast<char16_t>(codePoint);
+        } else {
+            const std::uint32_t offset = codePoint - 0x10000;
+            *next++ = static_cast<char16_t>(0xD800 + (offset >> 10));
+            *next++ = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+        }
         i += length;
     }
+    out.resize(static_cast<std::size_t>(next - begin));
     return out;
 }
 
 std::string utf16ToUtf8(std::u16string_view units) {
-    std::string out;
-    out.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t unit = units[i];
-        if (unit == 0) {
-            break;
-        }
-        if (isHighSurrogate(unit) && i + 1 < units.size() && isLowSurrogate(units[i + 1])) {
-            const std::uint32_t codePoint = 0x10000 +
-                                            ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
-                                            (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00);
-            appendUtf8(out, codePoint);
-            ++i;
+    const char16_t* const input = units.data();
+    const std::size_t count = units.size();
+    // ASCII text needs a byte a unit. At the first other unit the string
+    // grows once to the worst case for the rest (three bytes a unit) and is
+    // cut to size at the end.
+    std::string out(count, '\0');
+    bool roomForTheWorstCase = false;
+    std::size_t written = 0;
+    std::size_t i = 0;
+    while (i < count) {
+        const char16_t unit = input[i];
+        if (unit < 0x80) {
+            if (unit == 0) {
+                break;
+            }
+            const std::size_t run = asciiUnitRunLength(units, i);
+            auto* next = reinterpret_cast<unsigned char*>(out.data()) + written;
+            for (std::size_t k = 0; k < run; ++k) {
+                next[k] = static_cast<unsigned char>(input[i + k]);
+            }
+            written += run;
+            i += run;
             continue;
         }
-        appendUtf8(out, unit);
+        if (!roomForTheWorstCase) {
+            out.resize(written + 3 * (count - i));
+            roomForTheWorstCase = true;
+        }
+        auto* next = reinterpret_cast<unsigned char*>(out.data()) + written;
+        if (unit < 0x800) {
+            next[0] = static_cast<unsigned char>(0xC0 | (unit >> 6));
+            next[1] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+            written += 2;
+            ++i;
+        } else if (isHighSurrogate(unit) && i + 1 < count && isLowSurrogate(input[i + 1])) {
+            const std::uint32_t codePoint = 0x10000 +
+                                            ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
+                                            (static_cast<std::uint32_t>(input[i + 1]) - 0xDC00);
+            next[0] = static_cast<unsigned char>(0xF0 | (codePoint >> 18));
+            next[1] = static_cast<unsigned char>(0x80 | ((codePoint >> 12) & 0x3F));
+            next[2] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
+            next[3] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+            written += 4;
+            i += 2;
+        } else {
+            // Everything else, an unpaired surrogate included, takes three bytes.
+            next[0] = static_cast<unsigned char>(0xE0 | (unit >> 12));
+            next[1] = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
+            next[2] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+            written += 3;
+            ++i;
+        }
     }
+    out.resize(written);
     return out;
 }

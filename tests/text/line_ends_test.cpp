@@ -17,6 +17,8 @@ TEST_P(LineEnds, LoadThenSave) {
     const LineEndCase& c = GetParam();
     EXPECT_EQ(toEditorLineEnds(c.file), c.editor);
     EXPECT_EQ(toFileLineEnds(c.editor), c.savedAgain);
+    // What was saved loads as the same editor text.
+    EXPECT_EQ(toEditorLineEnds(c.savedAgain), c.editor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -26,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LineEndCase{"lf", "a\nb\n", "a\r\nb\r\n", "a\nb\n"},
                     LineEndCase{"crlf", "a\r\nb\r\n", "a\r\nb\r\n", "a\nb\n"},
                     LineEndCase{"loneCrStays", "a\rb", "a\rb", "a\rb"},
-                    LineEndCase{"crCrLf", "a\r\r\nb", "a\r\r\nb", "a\r\nb"},
+                    LineEndCase{"crCrLfKeepsItsLoneCr", "a\r\r\nb", "a\r\r\nb", "a\r\r\nb"},
                     LineEndCase{"mixed", "\n\r\n\r", "\r\n\r\n\r", "\n\n\r"},
                     LineEndCase{"blankLines", "\n\n", "\r\n\r\n", "\n\n"}),
     [](const testing::TestParamInfo<LineEndCase>& testCase) { return testCase.param.name; });

@@ -1,0 +1,44 @@
+// Failure descriptions: "<step> <path>: <message>", the path exactly as
+// passed, whatever bytes it and the message hold; a message that stands alone
+// is the whole description.
+#include "store/fs.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char* const stepWords[] = {"open", "read", "write", "close", "remove"};
+const FsStep steps[] = {FsStep::open, FsStep::read, FsStep::write, FsStep::close, FsStep::remove};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const std::size_t which = data[0] % 5;
+    const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
+    const std::size_t split = rest.size() * data[1] / 256;
+    const std::string_view path = rest.substr(0, split);
+    const std::string_view message = rest.substr(split);
+
+    const FsStatus status = fsFailureText(steps[which], message);
+    const std::string expected =
+        std::string(stepWords[which]) + " " + std::string(path) + ": " + std::string(message);
+    if (describeFailure(status, path) != expected) {
+        std::abort();
+    }
+    FsStatus alone = status;
+    alone.standsAlone = true;
+    if (describeFailure(alone, path) != message) {
+        std::abort();
+    }
+    // The system's messages never end in a line break and are never empty.
+    const std::string system = systemMessage(static_cast<std::uint32_t>(data[1]) * 7);
+    if (system.empty() || system.back() == '\n' || system.back() == '\r') {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,22 @@
+// Line ends: a note loaded, saved and loaded again shows the same editor text.
+#include "text/line_ends.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view file(reinterpret_cast<const char*>(data), size);
+    const std::string editor = toEditorLineEnds(file);
+    const std::string saved = toFileLineEnds(editor);
+    if (toEditorLineEnds(saved) != editor) {
+        std::abort();
+    }
+    // The editor shows every line break as CR LF: no LF stands alone.
+    for (std::size_t i = editor.find('\n'); i != std::string::npos; i = editor.find('\n', i + 1)) {
+        if (i == 0 || editor[i - 1] != '\r') {
+            std::abort();
+        }
+    }
+    return 0;
+}

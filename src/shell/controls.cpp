@@ -1,0 +1,103 @@
+#include "shell/controls.h"
+
+#include "editing/ids.h"
+#include "shell/globals.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+struct MenuItem {
+    const char* text; // nullptr for a separator
+    WORD id;
+};
+
+constexpr MenuItem separator{nullptr, 0};
+
+constexpr DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+constexpr DWORD editStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                            ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
+static_assert(listStyle == 0x50200101 && editStyle == 0x503010C4);
+
+HMENU popupMenu(std::initializer_list<MenuItem> items) {
+    HMENU menu = win::CreatePopupMenu();
+    for (const MenuItem& item : items) {
+        if (item.text == nullptr) {
+            win::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        } else {
+            win::AppendMenuW(menu, MF_STRING, item.id, utf16ptr(item.text));
+        }
+    }
+    return menu;
+}
+
+void createMenuBar(HWND hwnd) {
+    HMENU bar = win::CreateMenu();
+    HMENU file = popupMenu({{"&New\tCtrl+N", IDM_NEW},
+                            {"New &Note in Folder", IDM_NEWNOTE},
+                            separator,
+                            {"&Open...\tCtrl+O", IDM_OPEN},
+                            {"&Save\tCtrl+S", IDM_SAVE},
+                            {"Save &As...", IDM_SAVEAS},
+                            separator,
+                            {"&Delete Current Note", IDM_DELETE},
+                            separator,
+                            {"E&xit", IDM_EXIT}});
+    HMENU edit = popupMenu({{"&Undo\tCtrl+Z", IDM_UNDO},
+                            separator,
+                            {"Cu&t\tCtrl+X", IDM_CUT},
+                            {"&Copy\tCtrl+C", IDM_COPY},
+                            {"&Paste\tCtrl+V", IDM_PASTE},
+                            separator,
+                            {"Select &All\tCtrl+A", IDM_SELECTALL}});
+    HMENU help = popupMenu({{"&About Vintrel Notes", IDM_ABOUT}});
+    win::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), utf16ptr("&File"));
+    win::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), utf16ptr("&Edit"));
+    win::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), utf16ptr("&Help"));
+    win::SetMenu(hwnd, bar);
+}
+
+HFONT createFont(LONG height, std::string_view faceName) {
+    LOGFONTW font{};
+    font.lfHeight = height;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = CLEARTYPE_QUALITY;
+    const std::u16string face = utf16str(faceName);
+    std::copy_n(face.begin(), std::min(face.size(), LF_FACESIZE), font.lfFaceName);
+    return win::CreateFontIndirectW(&font);
+}
+
+// Controls start at a provisional size; the WM_SIZE that follows creation fits them.
+HWND createControl(HWND parent, std::string_view className, DWORD style, int x, int width,
+                   WORD id) {
+    return win::CreateWindowExW(WS_EX_CLIENTEDGE, utf16ptr(className), nullptr, style, x, 0, width,
+                                400, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                                hInstance, nullptr);
+}
+
+void setFont(HWND control, HFONT font) {
+    sendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
+}
+
+} // namespace
+
+void createControls(HWND hwnd) {
+    createMenuBar(hwnd);
+    hFontEdit = createFont(-16, "Consolas");
+    hwndList = createControl(hwnd, "LISTBOX", listStyle, 0, listWidth, IDC_LIST);
+    setFont(hwndList, createFont(-14, "Segoe UI"));
+    hwndEdit = createControl(hwnd, "EDIT", editStyle, listWidth, 600, IDC_EDIT);
+    setFont(hwndEdit, hFontEdit);
+    // Without this the editor would refuse typing and pasting past 32,767
+    // characters, silently cutting what the user put in.
+    sendMessage(hwndEdit, EM_SETLIMITTEXT, 0, 0);
+    win::SetFocus(hwndEdit);
+}
+
+void layoutControls(HWND hwnd) {
+    const RECT client = getClientRect(hwnd);
+    moveWindow(hwndList, 0, 0, listWidth, client.bottom, true);
+    moveWindow(hwndEdit, listWidth, 0, client.right - listWidth, client.bottom, true);
+}

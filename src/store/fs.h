@@ -1,0 +1,116 @@
+// The file-system layer: the few operations the note store needs.
+//
+// Paths are Windows paths as UTF-8 text. A failure carries the Windows error
+// code and the system's English message for it, so the texts a user sees are
+// the same whichever backend runs: the Windows one (kernel32) or the POSIX
+// stand-in of the native build, which maps errno to the matching Windows code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Windows error codes the store and its backends name.
+constexpr std::uint32_t errorInvalidFunction = 1;
+constexpr std::uint32_t errorFileNotFound = 2;
+constexpr std::uint32_t errorPathNotFound = 3;
+constexpr std::uint32_t errorTooManyOpenFiles = 4;
+constexpr std::uint32_t errorAccessDenied = 5;
+constexpr std::uint32_t errorNotEnoughMemory = 8;
+constexpr std::uint32_t errorNotSameDevice = 17;
+constexpr std::uint32_t errorWriteProtect = 19;
+constexpr std::uint32_t errorSharingViolation = 32;
+constexpr std::uint32_t errorBadNetpath = 53;
+constexpr std::uint32_t errorFileExists = 80;
+constexpr std::uint32_t errorInvalidParameter = 87;
+constexpr std::uint32_t errorDiskFull = 112;
+constexpr std::uint32_t errorInvalidName = 123;
+constexpr std::uint32_t errorDirNotEmpty = 145;
+constexpr std::uint32_t errorAlreadyExists = 183;
+constexpr std::uint32_t errorFilenameTooLong = 206;
+constexpr std::uint32_t errorIoDevice = 1117;
+constexpr std::uint32_t errorUnableToMoveReplacement = 1176;
+constexpr std::uint32_t errorCantResolveFilename = 1921;
+
+// The stage of an operation that failed; it becomes the first word of a
+// failure description ("open", "read", ...).
+enum class FsStep { none, open, read, write, close, remove, list, create, attributes };
+
+struct FsStatus {
+    bool ok = true;
+    FsStep step = FsStep::none;
+    std::uint32_t code = 0;   // Windows error code; 0 when the system named no error
+    std::string message;      // the system's message for code, or the program's own text
+    bool standsAlone = false; // the message is the whole description ("short write")
+};
+
+// A failure at `step` with the system's message for `code`.
+FsStatus fsFailure(FsStep step, std::uint32_t code);
+// A failure the system did not name, described by the program's own text.
+FsStatus fsFailureText(FsStep step, std::string_view message);
+
+// "<step> <path>: <message>", or the bare message when it stands alone.
+std::string describeFailure(const FsStatus& status, std::string_view path);
+
+// The system's message for a Windows error code: English, no trailing line
+// end, and "winapi error #<code>" when the system has none.
+std::string systemMessage(std::uint32_t code);
+
+// The value of an environment variable; std::nullopt when it is unset.
+std::optional<std::string> fsEnvironmentVariable(std::string_view name);
+
+// The path resolved against the current directory (unchanged when absolute).
+std::string fsAbsolutePath(std::string_view path);
+
+// Creates the folder and every missing parent. An existing folder is fine; a
+// file standing at the path is a failure.
+FsStatus fsCreateFolders(std::string_view path);
+
+// A link to a folder (symbolic link or junction) is kept apart from a folder:
+// for the store it is not a folder.
+enum class FsEntryKind { file, folder, folderLink };
+
+struct FsEntry {
+    std::string name;
+    FsEntryKind kind = FsEntryKind::file;
+};
+
+struct FsListing {
+    FsStatus status;              // not ok when the folder could not be opened or read
+    std::vector<FsEntry> entries; // every entry but "." and "..", in the system's order;
+                                  // those read before a failure midway
+};
+FsListing fsListFolder(std::string_view path);
+
+// Whether anything stands at the path (a link counts itself, not its target).
+FsStatus fsProbe(std::string_view path);
+
+struct FsContent {
+    FsStatus status;
+    std::string bytes;
+};
+// The whole file. A folder opens but cannot be read: step read, code 1.
+FsContent fsReadFile(std::string_view path);
+
+// Makes the file's whole content `bytes` without ever losing the old content:
+// the new bytes go to a temporary file in the same folder, which then takes
+// the file's place in one step. A new file gets normal attributes (0644); an
+// existing one keeps its attributes; a link keeps pointing at its target,
+// which gets the new content. A read-only file fails at "open" (code 5); a
+// folder at the path fails at "open" with "is a directory".
+FsStatus fsReplaceFile(std::string_view path, std::string_view bytes);
+
+// Creates the file with `bytes` only when nothing stands at the path (code 80
+// when something does). A failure partway removes the half-written file.
+FsStatus fsCreateNewFile(std::string_view path, std::string_view bytes);
+
+FsStatus fsRemoveFile(std::string_view path);
+
+struct FsReadOnly {
+    FsStatus status;
+    bool readOnly = false;
+};
+FsReadOnly fsGetReadOnly(std::string_view path);
+FsStatus fsSetReadOnly(std::string_view path, bool readOnly);

@@ -1,0 +1,25 @@
+// What the POSIX stand-in's files share: path mapping, the owner-bit checks
+// that stand in for Windows' read-only attribute, and errno to Windows codes.
+#pragma once
+
+#include "store/fs.h"
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+constexpr mode_t newFileMode = 0644;
+
+// Backslashes become slashes.
+std::string toPosixPath(std::string_view path);
+std::string parentOf(const std::string& posixPath);
+bool isFolder(const std::string& posixPath);
+// Whether something stands at the path without the owner's `bit`.
+bool ownerLacks(const std::string& posixPath, mode_t bit);
+// The Windows code for errno `err` met at the path.
+std::uint32_t windowsCode(int err, const std::string& posixPath);
+FsStatus errnoFailure(FsStep step, int err, const std::string& posixPath);
+// Writes every byte, or names why not.
+FsStatus writeAll(int fd, std::string_view bytes, const std::string& posixPath);
+// Flushes to the device, then closes; the descriptor is closed either way.
+FsStatus syncAndClose(int fd, const std::string& posixPath);

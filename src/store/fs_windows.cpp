@@ -1,0 +1,229 @@
+// The Windows backend of the file-system layer: kernel32's wide-character
+// calls. Paths at or past the ordinary length limit go to the system in their
+// extended-length form (\\?\C:\... or \\?\UNC\server\share\...).
+#include "store/fs_messages.h"
+#include "store/fs_windows_support.h"
+
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr DWORD messageLimit = 300;
+constexpr DWORD readChunk = 64 * 1024;
+
+} // namespace
+
+std::string systemMessage(std::uint32_t code) {
+    const std::array<DWORD, 2> languages{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 0};
+    for (const DWORD language : languages) {
+        std::array<wchar_t, messageLimit> buffer{};
+        DWORD length =
+            FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, language, buffer.data(), messageLimit, nullptr);
+        while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n')) {
+            --length;
+        }
+        if (length > 0) {
+            return fromWide(buffer.data(), length);
+        }
+    }
+    return fallbackMessage(code);
+}
+
+std::optional<std::string> fsEnvironmentVariable(std::string_view name) {
+    const std::optional<std::wstring> wideName = toWide(name);
+    if (!wideName) {
+        return std::nullopt;
+    }
+    std::wstring value(1, L'\0');
+    for (;;) {
+        const DWORD length = GetEnvironmentVariableW(wideName->c_str(), value.data(),
+                                                     static_cast<DWORD>(value.size()));
+        if (length == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+                return std::nullopt;
+            }
+            return std::string();
+        }
+        if (length < value.size()) {
+            return fromWide(value.data(), length);
+        }
+        value.assign(length, L'\0');
+    }
+}
+
+std::string fsAbsolutePath(std::string_view path) {
+    const std::optional<std::wstring> wide = toWide(path);
+    if (!wide) {
+        return std::string(path);
+    }
+    const std::wstring full = fullPathName(*wide);
+    return fromWide(full.data(), full.size());
+}
+
+FsStatus fsCreateFolders(std::string_view path) {
+    const std::optional<std::wstring> wide = toWide(path);
+    if (!wide) {
+        return fsFailure(FsStep::create, errorInvalidName);
+    }
+    if (CreateDirectoryW(systemPath(*wide).c_str(), nullptr)) {
+        return {};
+    }
+    DWORD error = GetLastError();
+    const std::wstring parent = parentOf(*wide);
+    if (error == ERROR_PATH_NOT_FOUND && !parent.empty() && parent.size() < wide->size()) {
+        const FsStatus parentMade = fsCreateFolders(fromWide(parent.data(), parent.size()));
+        if (!parentMade.ok) {
+            return parentMade;
+        }
+        if (CreateDirectoryW(systemPath(*wide).c_str(), nullptr)) {
+            return {};
+        }
+        error = GetLastError();
+    }
+    if (error == ERROR_ALREADY_EXISTS) {
+        const DWORD attributes = GetFileAttributesW(systemPath(*wide).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return {};
+        }
+    }
+    return fsFailure(FsStep::create, error);
+}
+
+FsListing fsListFolder(std::string_view path) {
+    FsListing listing;
+    const std::optional<std::wstring> wide = toWide(path);
+    if (!wide) {
+        listing.status = fsFailure(FsStep::list, errorInvalidName);
+        return listing;
+    }
+    WIN32_FIND_DATAW data{};
+    const HANDLE find =
+        FindFirstFileExW(systemPath(joinWide(*wide, L"*")).c_str(), FindExInfoBasic, &data,
+                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) {
+            listing.status = fsFailure(FsStep::list, error);
+        }
+        return listing;
+    }
+    do {
+        const std::wstring_view name(data.cFileName);
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        FsEntryKind kind = FsEntryKind::file;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                              (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+                               data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+            kind = link ? FsEntryKind::folderLink : FsEntryKind::folder;
+        }
+        listing.entries.push_back(FsEntry{fromWide(name.data(), name.size()), kind});
+    } while (FindNextFileW(find, &data));
+    const DWORD error = GetLastError();
+    if (error != ERROR_NO_MORE_FILES) {
+        listing.status = fsFailure(FsStep::list, error);
+    }
+    FindClose(find);
+    return listing;
+}
+
+FsStatus fsProbe(std::string_view path) {
+    const std::optional<std::wstring> wide = toWide(path);
+    if (!wide) {
+        return fsFailure(FsStep::open, errorInvalidName);
+    }
+    if (GetFileAttributesW(systemPath(*wide).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return lastFailure(FsStep::open);
+    }
+    return {};
+}
+
+FsContent fsReadFile(std::string_view path) {
+    FsContent content;
+    const std::optional<std::wstring> wide = toWide(path);
+    if (!wide) {
+        content.status = fsFailure(FsStep::open, errorInvalidName);
+        return content;
+    }
+    // Backup semantics let a folder open, so that reading it fails at "read"
+    // as the failure texts expect.
+    const HANDLE file = CreateFileW(systemPath(*wide).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        content.status = lastFailure(FsStep::open);
+        return content;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file, &information) &&
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(file);
+        content.status = fsFailure(FsStep::read, errorInvalidFunction);
+        return content;
+    }
+    std::vector<char> buffer(readChunk);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data(), readChunk, &got, nullptr)) {
+            content.status = lastFailure(FsStep::read);
+            content.bytes.clear();
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        content.bytes.append(buffer.data(), got);
+    }
+    // Nothing was written, so a failing close loses nothing.
+    CloseHandle(file);
+    return content;
+}
+
+FsStatus fsRemoveFile(std::string_view path) {
+    const std::optional<std::wstring> wide = toWide(path);
+    if (!wide) {
+        return fsFailure(FsStep::remove, errorInvalidName);
+    }
+    if (!DeleteFileW(systemPath(*wide).c_str())) {
+        return lastFailure(FsStep::remove);
+    }
+    return {};
+}
+
+FsReadOnly fsGetReadOnly(std::string_view path) {
+    FsReadOnly result;
+    const std::optional<std::wstring> wide = toWide(path);
+    if (!wide) {
+        result.status = fsFailure(FsStep::attributes, errorInvalidName);
+        return result;
+    }
+    const DWORD attributes = GetFileAttributesW(systemPath(*wide).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        result.status = lastFailure(FsStep::attributes);
+        return result;
+    }
+    result.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return result;
+}
+
+FsStatus fsSetReadOnly(std::string_view path, bool readOnly) {
+    const std::optional<std::wstring> wide = toWide(path);
+    if (!wide) {
+        return fsFailure(FsStep::attributes, errorInvalidName);
+    }
+    const std::wstring target = systemPath(*wide);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return lastFailure(FsStep::attributes);
+    }
+    DWORD wanted = attributes & settableAttributes;
+    wanted = readOnly ? (wanted | FILE_ATTRIBUTE_READONLY) : (wanted & ~FILE_ATTRIBUTE_READONLY);
+    if (!SetFileAttributesW(target.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted)) {
+        return lastFailure(FsStep::attributes);
+    }
+    return {};
+}

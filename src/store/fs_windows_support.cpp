@@ -1,0 +1,126 @@
+#include "store/fs_windows_support.h"
+
+#include "text/utf.h"
+
+#include <algorithm>
+
+namespace {
+
+// CreateDirectoryW's limit (MAX_PATH less room for an 8.3 name) is the
+// smallest of the calls used here, so every path from its length on goes long.
+constexpr std::size_t ordinaryPathLimit = 248;
+constexpr DWORD writeChunk = 1u << 30;
+
+bool startsWith(std::wstring_view text, std::wstring_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+} // namespace
+
+std::optional<std::wstring> toWide(std::string_view text) {
+    const std::optional<std::u16string> units = utf8ToUtf16(text);
+    if (!units) {
+        return std::nullopt;
+    }
+    return std::wstring(units->begin(), units->end());
+}
+
+std::string fromWide(const wchar_t* text, std::size_t length) {
+    return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
+}
+
+std::wstring fullPathName(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return path;
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) {
+        return path;
+    }
+    full.resize(length);
+    return full;
+}
+
+// The form to hand to the system. The extended form is taken literally, so it
+// needs a full path with backslashes and no "." or ".." elements, which
+// GetFullPathNameW makes.
+std::wstring systemPath(const std::wstring& path) {
+    if (path.size() < ordinaryPathLimit || startsWith(path, L"\\\\?\\") ||
+        startsWith(path, L"\\\\.\\")) {
+        return path;
+    }
+    const std::wstring full = fullPathName(path);
+    if (startsWith(full, L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
+// The folder holding the path; "C:\" for an element right below a drive root.
+std::wstring parentOf(const std::wstring& path) {
+    const std::size_t end = path.find_last_not_of(L"\\/");
+    if (end == std::wstring::npos) {
+        return {};
+    }
+    const std::size_t separator = path.find_last_of(L"\\/", end);
+    if (separator == std::wstring::npos) {
+        return {};
+    }
+    const std::size_t parentEnd = path.find_last_not_of(L"\\/", separator);
+    if (parentEnd == std::wstring::npos) {
+        return path.substr(0, separator + 1);
+    }
+    std::wstring parent = path.substr(0, parentEnd + 1);
+    if (parent.size() == 2 && parent[1] == L':') {
+        parent.push_back(L'\\');
+    }
+    return parent;
+}
+
+std::wstring joinWide(const std::wstring& folder, std::wstring_view name) {
+    std::wstring joined = folder;
+    if (!joined.empty() && joined.back() != L'\\' && joined.back() != L'/') {
+        joined.push_back(L'\\');
+    }
+    joined.append(name);
+    return joined;
+}
+
+FsStatus lastFailure(FsStep step) {
+    return fsFailure(step, GetLastError());
+}
+
+FsStatus writeAll(HANDLE file, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, writeChunk));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) {
+            return lastFailure(FsStep::write);
+        }
+        if (written == 0) {
+            FsStatus shortWrite = fsFailureText(FsStep::write, "short write");
+            shortWrite.standsAlone = true;
+            return shortWrite;
+        }
+        done += written;
+    }
+    return {};
+}
+
+// Flushes to the device before closing, so a replacement never takes the
+// place of the old file before its bytes are stored.
+FsStatus flushAndClose(HANDLE file) {
+    if (!FlushFileBuffers(file)) {
+        const FsStatus failed = lastFailure(FsStep::close);
+        CloseHandle(file);
+        return failed;
+    }
+    if (!CloseHandle(file)) {
+        return lastFailure(FsStep::close);
+    }
+    return {};
+}

@@ -1,0 +1,43 @@
+// What the Windows backend's files share: wide paths in the form the system
+// takes, and writing a whole buffer to a handle.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "store/fs.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Attributes a note keeps through a save; ReplaceFileW does not carry them over.
+constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+// The attributes SetFileAttributesW accepts.
+constexpr DWORD settableAttributes =
+    keptAttributes | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+
+// UTF-16 for the system; std::nullopt for a text with a zero byte.
+std::optional<std::wstring> toWide(std::string_view text);
+std::string fromWide(const wchar_t* text, std::size_t length);
+
+// The full path GetFullPathNameW makes, or the path itself when it cannot.
+std::wstring fullPathName(const std::wstring& path);
+// The form to hand to the system: extended-length from the ordinary limit on.
+std::wstring systemPath(const std::wstring& path);
+// The folder holding the path; "C:\" for an element right below a drive root.
+std::wstring parentOf(const std::wstring& path);
+std::wstring joinWide(const std::wstring& folder, std::wstring_view name);
+
+// A failure at `step` with the calling thread's last error.
+FsStatus lastFailure(FsStep step);
+// Writes every byte, or names why not.
+FsStatus writeAll(HANDLE file, std::string_view bytes);
+// Flushes to the device, then closes; the handle is closed either way.
+FsStatus flushAndClose(HANDLE file);

@@ -1,0 +1,141 @@
+#include "store/note_files.h"
+
+#include "store/fs.h"
+#include "store/notes_folder.h"
+#include "text/line_ends.h"
+#include "text/paths.h"
+#include "text/utf.h"
+
+#include <climits>
+#include <unordered_set>
+
+namespace {
+
+constexpr std::string_view readFailurePrefix = "Could not open file:\n";
+constexpr std::string_view writeFailurePrefix = "Could not save file:\n";
+constexpr std::string_view zeroByteMessage = "The file holds a zero byte and is not UTF-8 text.";
+
+// Probes failing for another reason than a free name (a folder that cannot be
+// read at all) end the untitled search after this many.
+constexpr int untitledProbeFailureLimit = 64;
+
+bool meansFree(const FsStatus& probe) {
+    return probe.code == errorFileNotFound || probe.code == errorPathNotFound ||
+           probe.code == errorBadNetpath;
+}
+
+std::string asciiLower(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lowered;
+}
+
+// The names in the notes folder as Windows matches them (ignoring case);
+// empty when the folder cannot be read.
+std::unordered_set<std::string> takenNames() {
+    std::unordered_set<std::string> names;
+    for (const FsEntry& entry : fsListFolder(notesDir).entries) {
+        names.insert(asciiLower(entry.name));
+    }
+    return names;
+}
+
+} // namespace
+
+ReadOutcome readNote(std::string_view path) {
+    ReadOutcome outcome;
+    const FsContent content = fsReadFile(path);
+    if (!content.status.ok) {
+        outcome.failureText =
+            std::string(readFailurePrefix) + describeFailure(content.status, path);
+        return outcome;
+    }
+    // The editor holds UTF-16, which has no form for a text with a zero byte
+    // (a UTF-16 file, for one); it is refused here rather than shown cut short.
+    const auto units = utf8ToUtf16(content.bytes);
+    if (!units) {
+        const FsStatus refused = fsFailureText(FsStep::read, zeroByteMessage);
+        outcome.failureText = std::string(readFailurePrefix) + describeFailure(refused, path);
+        return outcome;
+    }
+    // Passing through UTF-16 gives the text exactly as the editor will hold it:
+    // bytes that are not UTF-8 become U+FFFD.
+    outcome.editorText = toEditorLineEnds(utf16ToUtf8(*units));
+    outcome.ok = true;
+    return outcome;
+}
+
+WriteOutcome writeNote(std::string_view path, std::string_view editorText) {
+    WriteOutcome outcome;
+    const FsStatus written = fsReplaceFile(path, toFileLineEnds(editorText));
+    if (!written.ok) {
+        outcome.failureText = std::string(writeFailurePrefix) + describeFailure(written, path);
+        return outcome;
+    }
+    outcome.ok = true;
+    return outcome;
+}
+
+std::optional<std::string> nextUntitledName() {
+    // One read of the folder spares a probe for every name already taken (a
+    // folder may hold thousands of untitled notes). A name the listing shows
+    // free is still probed, so the file system's own matching has the last word.
+    const std::unordered_set<std::string> taken = takenNames();
+    std::string candidate = "Untitled.md";
+    int failedProbes = 0;
+    for (int counter = 1;; ++counter) {
+        if (taken.count(asciiLower(candidate)) == 0) {
+            const FsStatus probe = fsProbe(joinPath({notesDir, candidate}));
+            if (!probe.ok && meansFree(probe)) {
+                return candidate;
+            }
+            if (!probe.ok && ++failedProbes >= untitledProbeFailureLimit) {
+                return std::nullopt;
+            }
+        }
+        if (counter == INT_MAX) {
+            return std::nullopt;
+        }
+        candidate = "Untitled " + std::to_string(counter) + ".md";
+    }
+}
+
+void createEmptyNote(std::string_view path) {
+    // Created only where nothing stands, so a note that appeared since its
+    // name was found free is never emptied. A failure is ignored.
+    (void)fsCreateNewFile(path, "");
+}
+
+DeleteOutcome deleteNote(std::string_view path) {
+    DeleteOutcome outcome;
+    const auto describe = [&](const FsStatus& status) {
+        FsStatus asRemove = status;
+        asRemove.step = FsStep::remove;
+        return describeFailure(asRemove, path);
+    };
+    const FsReadOnly mark = fsGetReadOnly(path);
+    const bool clearedReadOnly = mark.status.ok && mark.readOnly;
+    if (clearedReadOnly) {
+        const FsStatus cleared = fsSetReadOnly(path, false);
+        if (!cleared.ok) {
+            outcome.description = describe(cleared);
+            return outcome;
+        }
+    }
+    const FsStatus removed = fsRemoveFile(path);
+    if (!removed.ok) {
+        if (clearedReadOnly) {
+            // The file stays, so it stays protected; should that fail too,
+            // the removal's own failure is still the one to tell.
+            (void)fsSetReadOnly(path, true);
+        }
+        outcome.description = describe(removed);
+        return outcome;
+    }
+    outcome.ok = true;
+    return outcome;
+}

@@ -1,0 +1,72 @@
+#include "scenario.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace scenario {
+
+namespace fs = std::filesystem;
+
+void Scenario::SetUp() {
+    winsim::resetDesktop();
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    profile_ = fs::temp_directory_path() /
+               ("vintrel-scenario-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::remove_all(profile_);
+    fs::create_directories(profile_);
+    ::setenv("USERPROFILE", profile_.c_str(), 1);
+}
+
+void Scenario::TearDown() {
+    winsim::resetDesktop();
+    std::error_code ignored;
+    if (fs::exists(notes(), ignored)) {
+        fs::permissions(notes(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(profile_, ignored);
+}
+
+std::string Scenario::notesDirText() const {
+    return profile_.string() + "\\Documents\\Vintrel Notes";
+}
+
+void Scenario::writeNote(const std::string& name, const std::string& bytes) const {
+    fs::create_directories(notes());
+    std::ofstream(notes() / name, std::ios::binary) << bytes;
+}
+
+std::string Scenario::readNoteBytes(const std::string& name) const {
+    return readBytes(notes() / name);
+}
+
+void Scenario::useFolderWith(
+    std::initializer_list<std::pair<std::string, std::string>> notesAndBytes) const {
+    fs::create_directories(notes());
+    for (const auto& [name, bytes] : notesAndBytes) {
+        writeNote(name, bytes);
+    }
+}
+
+void Scenario::setReadOnly(const std::string& name, bool readOnly) const {
+    fs::permissions(notes() / name, fs::perms::owner_write,
+                    readOnly ? fs::perm_options::remove : fs::perm_options::add);
+}
+
+void Scenario::answerSavePrompt(const std::string& name, int button) const {
+    user.expectMessageBox("Vintrel Notes", "Save changes to \"" + name + "\"?", savePromptFlags,
+                          button);
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+} // namespace scenario

@@ -1,0 +1,55 @@
+// Scenario tests: the real program's main body against the simulated
+// platform, driven by the simulated user as a person would use it.
+#pragma once
+
+#include "app.h"
+#include "winsim/user.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace scenario {
+
+using winsim::alt;
+using winsim::ctrl;
+using winsim::Focus;
+using winsim::key;
+
+inline constexpr const char* welcomeCaption = "Welcome.md \u2014 Vintrel Notes";
+inline constexpr const char* welcomeChangedCaption = "\u25CF Welcome.md \u2014 Vintrel Notes";
+inline constexpr UINT savePromptFlags = MB_YESNOCANCEL | MB_ICONQUESTION;
+
+// A fresh profile folder per test; the program's notes folder lives inside it.
+class Scenario : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    int runProgram() { return runVintrelNotes(); }
+
+    // The notes folder as the program names it (a Windows-style path) and as
+    // the test reaches it on disk.
+    std::string notesDirText() const;
+    std::filesystem::path notes() const { return profile_ / "Documents" / "Vintrel Notes"; }
+    std::filesystem::path profile() const { return profile_; }
+
+    void writeNote(const std::string& name, const std::string& bytes) const;
+    std::string readNoteBytes(const std::string& name) const;
+    // An empty notes folder holding only a placeholder, so it is not seeded.
+    void useFolderWith(std::initializer_list<std::pair<std::string, std::string>> notes) const;
+    void setReadOnly(const std::string& name, bool readOnly) const;
+
+    // The save prompt for `name`, answered with `button`.
+    void answerSavePrompt(const std::string& name, int button) const;
+
+    winsim::User& user = winsim::user();
+
+private:
+    std::filesystem::path profile_;
+};
+
+std::string readBytes(const std::filesystem::path& path);
+
+} // namespace scenario

@@ -1,0 +1,268 @@
+#include "store_fixture.h"
+
+#include "store/fs.h"
+#include "store/note_files.h"
+#include "store/notes_folder.h"
+#include "text/paths.h"
+
+#include <functional>
+
+namespace store_test {
+namespace {
+
+using store_test::operator<<;
+
+class NoteFilesTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        fs::create_directories(notes());
+    }
+    fs::path notes() const { return root / "notes"; }
+    // The path as the program makes it: notesDir joined with the name.
+    std::string notePath(std::string_view name) const { return joinPath({notesDir, name}); }
+};
+
+// ---- Reading and writing round trips -----------------------------------------
+
+struct RoundTrip {
+    const char* label;
+    std::string onDisk;
+    std::string inEditor;
+    std::string writtenBack;
+};
+
+class RoundTripTest : public NoteFilesTest, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(RoundTripTest, ReadGivesCrLfAndWritingGivesLf) {
+    const RoundTrip& trip = GetParam();
+    writeBytes(notes() / "note.md", trip.onDisk);
+
+    const ReadOutcome read = readNote(notePath("note.md"));
+    ASSERT_TRUE(read.ok) << read.failureText;
+    EXPECT_EQ(read.editorText, trip.inEditor);
+
+    const WriteOutcome written = writeNote(notePath("note.md"), read.editorText);
+    ASSERT_TRUE(written.ok) << written.failureText;
+    EXPECT_EQ(readBytes(notes() / "note.md"), trip.writtenBack);
+    EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"note.md"}));
+}
+
+const RoundTrip roundTrips[] = {
+    {"LineFeeds", "one\ntwo\n", "one\r\ntwo\r\n", "one\ntwo\n"},
+    {"CrLf", "one\r\ntwo\r\n", "one\r\ntwo\r\n", "one\ntwo\n"},
+    {"LoneCrStays", "one\rtwo", "one\rtwo", "one\rtwo"},
+    {"CrCrLfKeepsItsLoneCr", "one\r\r\ntwo", "one\r\r\ntwo", "one\r\r\ntwo"},
+    {"Mixed", "a\nb\r\nc\rd\n\n", "a\r\nb\r\nc\rd\r\n\r\n", "a\nb\nc\rd\n\n"},
+    {"Empty", "", "", ""},
+    {"ByteOrderMarkKept", "\xEF\xBB\xBFhead\n", "\xEF\xBB\xBFhead\r\n", "\xEF\xBB\xBFhead\n"},
+    {"InvalidUtf8BecomesReplacement", "a\xFF\xC3(\n", "a\xEF\xBF\xBD\xEF\xBF\xBD(\r\n",
+     "a\xEF\xBF\xBD\xEF\xBF\xBD(\n"},
+    {"LoneSurrogateFormKept", "\xED\xA0\x80!", "\xED\xA0\x80!", "\xED\xA0\x80!"},
+    {"FourByteCharacter", "\xF0\x9F\x93\x9D\n", "\xF0\x9F\x93\x9D\r\n", "\xF0\x9F\x93\x9D\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, RoundTripTest, ::testing::ValuesIn(roundTrips), LabelName());
+
+TEST_F(NoteFilesTest, WriteReplacesTheWholeContentAndCreatesAMissingFile) {
+    writeBytes(notes() / "long.md", std::string(10000, 'x'));
+    ASSERT_TRUE(writeNote(notePath("long.md"), "short\r\n").ok);
+    EXPECT_EQ(readBytes(notes() / "long.md"), "short\n");
+
+    ASSERT_TRUE(writeNote(notePath("new.md"), "fresh\r\nnote").ok);
+    EXPECT_EQ(readBytes(notes() / "new.md"), "fresh\nnote");
+    EXPECT_FALSE(fsGetReadOnly(notePath("new.md")).readOnly);
+    EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"long.md", "new.md"}));
+}
+
+// Past the ordinary length limit of Windows paths the system is handed the
+// extended-length form; every operation must still reach the note.
+TEST_F(NoteFilesTest, NotesFarPastTheOrdinaryPathLengthWork) {
+    std::string deep = notesDir;
+    for (int level = 0; deep.size() < 400; ++level) {
+        deep = joinPath({deep, "folder number " + std::to_string(level) + " with a long name"});
+    }
+    ASSERT_TRUE(fsCreateFolders(deep).ok);
+    notesDir = deep;
+    const std::string path = joinPath({deep, "far away.md"});
+    ASSERT_GT(path.size(), 400u);
+
+    ASSERT_TRUE(writeNote(path, "far\r\naway").ok);
+    const ReadOutcome read = readNote(path);
+    EXPECT_TRUE(read.ok) << read.failureText;
+    EXPECT_EQ(read.editorText, "far\r\naway");
+    EXPECT_EQ(listNotes(), (std::vector<std::string>{"far away.md"}));
+    EXPECT_EQ(nextUntitledName(), std::optional<std::string>("Untitled.md"));
+    ASSERT_TRUE(writeNote(path, "again").ok);
+    EXPECT_EQ(readNote(path).editorText, "again");
+    EXPECT_TRUE(deleteNote(path).ok);
+    EXPECT_TRUE(listNotes().empty());
+}
+
+// ---- Failure texts ---------------------------------------------------------------
+
+enum class Action { read, write };
+
+struct FailureCase {
+    const char* label;
+    std::function<void(const fs::path& notes)> prepare;
+    const char* name; // joined to notesDir
+    Action action;
+    const char* expected; // the failure text after "<step> <path>: "
+    const char* step;
+};
+
+class FailureTextTest : public NoteFilesTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTextTest, DescribesStepPathAndSystemMessage) {
+    const FailureCase& c = GetParam();
+    c.prepare(notes());
+    const std::vector<std::string> before = namesIn(notes());
+    const std::string path = notePath(c.name);
+    std::string text;
+    if (c.action == Action::read) {
+        const ReadOutcome outcome = readNote(path);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.editorText.empty());
+        text = outcome.failureText;
+    } else {
+        const WriteOutcome outcome = writeNote(path, "new text\r\n");
+        EXPECT_FALSE(outcome.ok);
+        text = outcome.failureText;
+    }
+    const std::string prefix =
+        c.action == Action::read ? "Could not open file:\n" : "Could not save file:\n";
+    EXPECT_EQ(text, prefix + c.step + " " + path + ": " + c.expected);
+    EXPECT_EQ(namesIn(notes()), before) << "a failure leaves the folder as it was";
+}
+
+void nothing(const fs::path&) {}
+
+const FailureCase failureCases[] = {
+    {"ReadMissingFile", nothing, "missing.md", Action::read,
+     "The system cannot find the file specified.", "open"},
+    {"ReadInMissingFolder", nothing, "no folder\\x.md", Action::read,
+     "The system cannot find the path specified.", "open"},
+    {"ReadAFolder", [](const fs::path& n) { fs::create_directories(n / "folder.md"); }, "folder.md",
+     Action::read, "Incorrect function.", "read"},
+    {"ReadZeroByte", [](const fs::path& n) { writeBytes(n / "zero.md", std::string("a\0b", 3)); },
+     "zero.md", Action::read, "The file holds a zero byte and is not UTF-8 text.", "read"},
+    {"ReadUtf16File",
+     [](const fs::path& n) { writeBytes(n / "wide.txt", std::string("\xFF\xFEh\0i\0", 6)); },
+     "wide.txt", Action::read, "The file holds a zero byte and is not UTF-8 text.", "read"},
+    {"WriteAFolder", [](const fs::path& n) { fs::create_directories(n / "folder.md"); },
+     "folder.md", Action::write, "is a directory", "open"},
+    {"WriteInMissingFolder", nothing, "no folder\\x.md", Action::write,
+     "The system cannot find the path specified.", "open"},
+    {"WriteReadOnlyFile",
+     [](const fs::path& n) {
+         writeBytes(n / "locked.md", "kept\n");
+         ASSERT_TRUE(fsSetReadOnly(pathText(n / "locked.md"), true).ok);
+     },
+     "locked.md", Action::write, "Access is denied.", "open"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureTextTest, ::testing::ValuesIn(failureCases), LabelName());
+
+TEST_F(NoteFilesTest, ReadOnlyNoteKeepsItsTextAndMarkAfterARefusedSave) {
+    writeBytes(notes() / "locked.md", "kept\n");
+    ASSERT_TRUE(fsSetReadOnly(notePath("locked.md"), true).ok);
+    EXPECT_FALSE(writeNote(notePath("locked.md"), "lost").ok);
+    EXPECT_EQ(readBytes(notes() / "locked.md"), "kept\n");
+    EXPECT_TRUE(fsGetReadOnly(notePath("locked.md")).readOnly);
+}
+
+// ---- Next untitled name ------------------------------------------------------------
+
+struct UntitledCase {
+    const char* label;
+    std::vector<const char*> files;
+    std::vector<const char*> folders;
+    const char* expected;
+};
+
+class UntitledNameTest : public NoteFilesTest,
+                         public ::testing::WithParamInterface<UntitledCase> {};
+
+TEST_P(UntitledNameTest, FirstFreeNameWins) {
+    for (const char* name : GetParam().files) {
+        writeBytes(notes() / name, "");
+    }
+    for (const char* name : GetParam().folders) {
+        fs::create_directories(notes() / name);
+    }
+    EXPECT_EQ(nextUntitledName(), std::optional<std::string>(GetParam().expected));
+}
+
+const UntitledCase untitledCases[] = {
+    {"EmptyFolder", {}, {}, "Untitled.md"},
+    {"PlainNameTaken", {"Untitled.md"}, {}, "Untitled 1.md"},
+    {"GapIsFilled", {"Untitled.md", "Untitled 2.md"}, {}, "Untitled 1.md"},
+    {"RunIsFollowed", {"Untitled.md", "Untitled 1.md", "Untitled 2.md"}, {}, "Untitled 3.md"},
+    {"NumberedWithoutPlain", {"Untitled 1.md"}, {}, "Untitled.md"},
+    {"FolderTakesTheName", {}, {"Untitled.md"}, "Untitled 1.md"},
+    {"OtherExtensionsDoNotCount", {"Untitled.txt", "Untitled"}, {}, "Untitled.md"},
+    // Windows matches names without regard to case.
+    {"LowerCaseNameTakesIt", {"untitled.md", "UNTITLED 1.MD"}, {}, "Untitled 2.md"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, UntitledNameTest, ::testing::ValuesIn(untitledCases),
+                         LabelName());
+
+TEST_F(NoteFilesTest, UntitledSearchGoesOnPastManyTakenNames) {
+    writeBytes(notes() / "Untitled.md", "");
+    for (int i = 1; i <= 1500; ++i) {
+        writeBytes(notes() / ("Untitled " + std::to_string(i) + ".md"), "");
+    }
+    EXPECT_EQ(nextUntitledName(), std::optional<std::string>("Untitled 1501.md"));
+}
+
+TEST_F(NoteFilesTest, UntitledNameInAMissingFolderIsThePlainOne) {
+    notesDir = storePath("absent");
+    EXPECT_EQ(nextUntitledName(), std::optional<std::string>("Untitled.md"));
+}
+
+// ---- Creating and deleting ---------------------------------------------------------
+
+TEST_F(NoteFilesTest, EmptyNoteIsCreatedWritableAndNeverEmptiesAnExistingOne) {
+    createEmptyNote(notePath("Untitled.md"));
+    EXPECT_TRUE(fs::is_regular_file(notes() / "Untitled.md"));
+    EXPECT_EQ(readBytes(notes() / "Untitled.md"), "");
+    EXPECT_FALSE(fsGetReadOnly(notePath("Untitled.md")).readOnly);
+
+    writeBytes(notes() / "Untitled 1.md", "appeared meanwhile");
+    createEmptyNote(notePath("Untitled 1.md"));
+    EXPECT_EQ(readBytes(notes() / "Untitled 1.md"), "appeared meanwhile");
+
+    createEmptyNote(notePath("no folder\\x.md")); // ignored
+    EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"Untitled 1.md", "Untitled.md"}));
+}
+
+TEST_F(NoteFilesTest, DeleteRemovesPlainAndReadOnlyNotes) {
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "plain");
+        writeBytes(notes() / "gone.md", "text");
+        ASSERT_TRUE(fsSetReadOnly(notePath("gone.md"), readOnly).ok);
+        const DeleteOutcome deleted = deleteNote(notePath("gone.md"));
+        EXPECT_TRUE(deleted.ok) << deleted.description;
+        EXPECT_FALSE(fs::exists(notes() / "gone.md"));
+    }
+}
+
+TEST_F(NoteFilesTest, DeleteOfAMissingNoteDescribesTheFailure) {
+    const DeleteOutcome deleted = deleteNote(notePath("missing.md"));
+    EXPECT_FALSE(deleted.ok);
+    EXPECT_EQ(deleted.description,
+              "remove " + notePath("missing.md") + ": The system cannot find the file specified.");
+}
+
+TEST_F(NoteFilesTest, DeleteRefusesAFolder) {
+    fs::create_directories(notes() / "folder.md");
+    const DeleteOutcome deleted = deleteNote(notePath("folder.md"));
+    EXPECT_FALSE(deleted.ok);
+    EXPECT_EQ(deleted.description, "remove " + notePath("folder.md") + ": Access is denied.");
+    EXPECT_TRUE(fs::is_directory(notes() / "folder.md"));
+}
+
+} // namespace
+} // namespace store_test

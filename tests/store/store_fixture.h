@@ -1,0 +1,67 @@
+// A scratch folder per test, and small helpers to build and inspect files
+// with std::filesystem, so the store's tests can also be built for Windows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store_test {
+
+namespace fs = std::filesystem;
+
+// The path as the UTF-8 text the store takes.
+std::string pathText(const fs::path& path);
+
+// The bytes of a file, written and read back exactly.
+void writeBytes(const fs::path& path, std::string_view bytes);
+std::string readBytes(const fs::path& path);
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const fs::path& folder);
+
+// Names each case of a table of cases by its label.
+struct LabelName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& testCase) const {
+        return testCase.param.label;
+    }
+};
+
+// Shows a case of a table by its label when a check fails.
+template <class Case>
+requires requires(const Case& testCase) {
+    testCase.label;
+}
+std::ostream& operator<<(std::ostream& out, const Case& testCase) {
+    return out << testCase.label;
+}
+
+// Sets (or with std::nullopt removes) an environment variable.
+void setEnvironment(const char* name, const std::optional<std::string>& value);
+
+// Gives each test an empty folder of its own (`root`) and puts back what the
+// store's globals, the current directory and USERPROFILE were.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // `root`/`relative` as the store's path text, joined with a backslash as
+    // the program joins paths.
+    std::string storePath(std::string_view relative) const;
+
+    fs::path root;
+
+private:
+    fs::path savedCurrentDirectory;
+    std::optional<std::string> savedProfile;
+    std::string savedNotesDir;
+};
+
+} // namespace store_test

@@ -1,0 +1,37 @@
+// The predefined EDIT control: the text it holds, its selection, its
+// single-level undo and its text limit.
+#pragma once
+
+#include "shell/winapi.h"
+
+#include <cstddef>
+#include <string>
+
+namespace winsim {
+
+// The edit control's one level of undo: putting `deleted` back at `position`
+// in place of the `inserted` units that follow it there. Undoing swaps the two,
+// so undoing again redoes.
+struct EditUndo {
+    enum class Run { none, typing, backspacing, deleting };
+    bool available = false;
+    std::size_t position = 0;
+    std::size_t inserted = 0;
+    std::u16string deleted;
+    Run run = Run::none; // a run of keystrokes keeps growing the same undo step
+};
+
+constexpr DWORD defaultEditLimit = 32767;
+
+struct EditState {
+    std::u16string text;
+    std::size_t anchor = 0; // the fixed end of the selection
+    std::size_t caret = 0;  // the moving end
+    DWORD limit = defaultEditLimit;
+    bool modified = false;
+    EditUndo undo;
+};
+
+LRESULT editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+} // namespace winsim

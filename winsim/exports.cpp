@@ -1,0 +1,60 @@
+// The export table, made from the binding layer's procedure list: each entry
+// is the simulated procedure cast to the exact signature the list declares (so
+// a mismatch does not compile), wrapped so that the call is logged.
+#include "winsim/exports.h"
+
+#include "winsim/call_log.h"
+#include "winsim/procedures.h"
+#include "winsim/units.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace winsim {
+
+namespace {
+
+template <class Signature> struct Logged;
+
+template <class Result, class... Args> struct Logged<Result(Args...)> {
+    template <Result (*Procedure)(Args...), const char* Name> static Result call(Args... args) {
+        recordCall(Name);
+        return Procedure(args...);
+    }
+};
+
+#define VN_WINSIM_NAME(library, name, signature) constexpr char name##Name[] = #name;
+VN_WIN32_PROCEDURES(VN_WINSIM_NAME)
+#undef VN_WINSIM_NAME
+
+struct Export {
+    const char* library;
+    const char* procedure;
+    void* address;
+};
+
+#define VN_WINSIM_EXPORT(library, name, signature)                                                 \
+    Export{#library ".dll", #name,                                                                 \
+           reinterpret_cast<void*>(                                                                \
+               &Logged<signature>::call<static_cast<std::add_pointer_t<signature>>(&winsim::name), \
+                                        name##Name>)},
+const Export exportTable[] = {VN_WIN32_PROCEDURES(VN_WINSIM_EXPORT)};
+#undef VN_WINSIM_EXPORT
+
+} // namespace
+
+void* findExport(const char* library, const char* procedure) {
+    if (library == nullptr || procedure == nullptr) {
+        return nullptr;
+    }
+    const std::u16string wantedLibrary = fromUtf8(library);
+    for (const Export& entry : exportTable) {
+        if (std::strcmp(entry.procedure, procedure) == 0 &&
+            equalIgnoringAsciiCase(fromUtf8(entry.library), wantedLibrary)) {
+            return entry.address;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace winsim

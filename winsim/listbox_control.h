@@ -1,0 +1,21 @@
+// The predefined LISTBOX control, single selection and unsorted.
+#pragma once
+
+#include "shell/winapi.h"
+
+#include <string>
+#include <vector>
+
+namespace winsim {
+
+// Every item is drawn this high; a click is mapped to an item by it.
+constexpr int listItemHeight = 16;
+
+struct ListState {
+    std::vector<std::u16string> items;
+    int selection = -1;
+};
+
+LRESULT listProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+} // namespace winsim

@@ -1,0 +1,36 @@
+// Handles the system hands out without the program making anything: the
+// program's own module and the system's cursors.
+#include "winsim/procedures.h"
+
+namespace winsim {
+
+namespace {
+
+// Objects whose addresses serve as the fixed handles.
+struct ModuleObject {
+    int unused;
+} programModule;
+
+constexpr std::uintptr_t firstSystemCursor = 32512; // IDC_ARROW
+constexpr std::uintptr_t lastSystemCursor = 32651;  // IDC_HELP
+struct CursorObject {
+    int unused;
+} systemCursors[lastSystemCursor - firstSystemCursor + 1];
+
+} // namespace
+
+HMODULE GetModuleHandleW(const WCHAR* moduleName) {
+    // Only the program's own module is known here; no other library is loaded.
+    return moduleName == nullptr ? reinterpret_cast<HMODULE>(&programModule) : nullptr;
+}
+
+HCURSOR LoadCursorW(HINSTANCE instance, const WCHAR* name) {
+    const auto id = reinterpret_cast<std::uintptr_t>(name);
+    // A null instance names the system's cursors; the program has no resources.
+    if (instance != nullptr || id < firstSystemCursor || id > lastSystemCursor) {
+        return nullptr;
+    }
+    return reinterpret_cast<HCURSOR>(&systemCursors[id - firstSystemCursor]);
+}
+
+} // namespace winsim

@@ -1,0 +1,157 @@
+// The simulated user of the simulated desktop: the test driver of scenario
+// tests. A test queues what the user will do and answer; the steps run one at
+// a time whenever the program's message queue is idle, and the answers are
+// consumed by the boxes and dialogs the program shows, in the same order.
+//
+//   user().clickListItem("Welcome.md");
+//   user().type("hello");
+//   user().expectCaption("● Welcome.md — Vintrel Notes");
+//   user().press(ctrl('S'));
+//   user().close();
+//
+// Every unmet expectation (an unexpected box, an answer the program never asks
+// for, a missing list item, steps left over when the program ends) fails the
+// running GoogleTest with a message saying what was expected and what the
+// program showed. After such a failure the story is abandoned: the remaining
+// steps are dropped and the program's next GetMessageW answers 0, so one broken
+// story gives one failure instead of a cascade.
+#pragma once
+
+#include "shell/winapi.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace winsim {
+
+struct Key {
+    WORD vk;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+};
+Key ctrl(char letter); // ctrl('S')
+Key key(WORD vk);      // key(VK_DELETE)
+Key alt(WORD vk);      // alt(VK_F4)
+Key shift(WORD vk);    // shift(VK_LEFT)
+
+enum class Focus { none, mainWindow, list, editor, other };
+
+struct MessageBoxRecord {
+    HWND owner;
+    std::string text, caption;
+    UINT flags;
+    int answer;
+};
+
+enum class Refusal { fileMissing, folderMissing, isFolder, replaceDeclined };
+
+// An answer the dialog did not accept; the dialog stayed open.
+struct RefusedAnswer {
+    std::string path;
+    Refusal reason;
+};
+
+struct FileDialogRecord {
+    bool save;
+    DWORD structSize;
+    HWND owner;
+    std::u16string filter; // the whole block with its inner zeros, up to and including the final
+                           // double zero
+    DWORD filterIndex;
+    std::string initialFile; // lpstrFile on entry, UTF-8 up to its first zero
+    DWORD maxFile;
+    std::string initialDir; // "" when null
+    bool titleIsNull;
+    DWORD flags;
+    std::string defExt;                 // "" when null
+    std::string result;                 // the chosen path; "" when cancelled or failed
+    std::vector<RefusedAnswer> refused; // answers refused before the final one
+    bool shown = true;                  // false when the record was unusable and no dialog appeared
+};
+
+class User {
+public:
+    // ---- Steps, run in order whenever the program's queue is idle ----
+    void clickListItem(std::string_view name); // fails the test if there is no such item
+    void doubleClickListItem(std::string_view name);
+    void clickEditor(); // focuses the editor; the caret stays where it was
+    void clickList();   // focuses the list without changing the selection
+    // Key strokes to the focused window: "\n" (or "\r\n") is Enter, "\t" Tab,
+    // "\b" Backspace; every other character, emoji and lone surrogates
+    // included, is typed as that character.
+    void type(std::string_view utf8);
+    void press(Key k); // key down and up, with its modifiers, through the queue
+    // By text without '&' and without the "\tCtrl+X" part: chooseMenu("File", "Save As...").
+    void chooseMenu(std::string_view menu, std::string_view item);
+    void close(); // the close box
+    // Windows asks whether the session may end (WM_QUERYENDSESSION, then
+    // WM_ENDSESSION); when the program agrees it is ended as Windows ends it:
+    // its windows vanish without WM_DESTROY and its GetMessageW answers 0.
+    void endSession();
+    void switchAwayAndBack();           // another program is activated, then this one again
+    void resize(int width, int height); // the window's outer size
+    void minimize();
+    void restore();
+    // Any check or change at that point. Unlike the other steps it may also run
+    // while a box or dialog is showing, when it stands before that box's answer
+    // (to change files behind the program's back during a prompt).
+    void step(std::function<void()> action);
+    void expectCaption(std::string_view caption);
+    void failNextGetMessage(); // the next GetMessageW answers -1 once
+
+    // ---- Answers to boxes and dialogs, consumed in step order ----
+    void answerMessageBox(int button); // IDYES, IDNO, IDCANCEL, IDOK
+    void expectMessageBox(std::string_view caption, std::string_view text, UINT flags,
+                          int button); // checks the box, then answers it
+    void answerOpenDialog(std::string_view nameOrPath);
+    void answerSaveDialog(std::string_view nameOrPath, bool confirmOverwrite = true);
+    void cancelFileDialog();
+
+    // ---- Reading the screen, at any time ----
+    std::string caption() const; // the main window's caption
+    std::vector<std::string> listItems() const;
+    int listSelection() const; // -1 for none
+    std::string editorText() const;
+    std::pair<int, int> editorSelection() const;
+    Focus focus() const;
+    // Popup texts with their (item text, id); separators as ("", 0). Texts as the program set them.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, UINT>>>> menuBar() const;
+    LOGFONTW fontOf(Focus control) const; // all zero when the control has no font
+    bool hasFont(Focus control) const;
+    RECT rectOf(Focus control) const; // left, top, left + width, top + height as last placed
+    RECT clientRect() const;          // the main window's
+    bool mainWindowExists() const;
+    HWND mainWindow() const; // null when there is none
+    const std::vector<MessageBoxRecord>& messageBoxes() const;
+    const std::vector<FileDialogRecord>& fileDialogs() const;
+    std::string clipboard() const;
+    void setClipboard(std::string_view utf8);
+    long long editLimit() const; // the editor's current text limit
+    bool editorModifyFlag() const;
+    bool endedBySession() const;
+    std::vector<std::string> pendingSteps() const; // what the user has not done yet
+};
+
+User& user(); // the one simulated user of the desktop
+
+// Returns the platform to a clean desktop: no windows, no classes but the
+// predefined ones, an empty queue and clipboard, no focus, no queued steps,
+// cleared records and call log, the starting working directory.
+void resetDesktop();
+
+// How often the program called a procedure through the binding layer.
+int callCount(std::string_view procedure);
+
+// What SetWindowTextW was handed: a null text or the units up to the zero.
+struct SetWindowTextRecord {
+    HWND window;
+    bool textWasNull;
+    std::u16string text;
+};
+const std::vector<SetWindowTextRecord>& setWindowTextCalls();
+
+} // namespace winsim

@@ -1,0 +1,375 @@
+// What the simulated user does with the keyboard and the mouse: each step
+// posts the input Windows would post, and the program takes it from its queue.
+#include "text/utf.h"
+#include "winsim/report.h"
+#include "winsim/steps.h"
+#include "winsim/system_constants.h"
+#include "winsim/units.h"
+#include "winsim/user_text.h"
+#include "winsim/window.h"
+
+namespace winsim {
+
+namespace {
+
+constexpr LPARAM altDownBit = LPARAM(1) << 29;
+constexpr LPARAM keyReleasedBits = (LPARAM(1) << 30) | (LPARAM(1) << 31);
+
+// With Alt held (and Ctrl not), keys are system keys.
+void postKey(WORD vk, bool down, bool alt, bool ctrl, WPARAM extra = 0) {
+    const bool system = alt && !ctrl;
+    const UINT message =
+        down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    const LPARAM lParam = 1 | (alt ? altDownBit : 0) | (down ? 0 : keyReleasedBits);
+    postInput(nullptr, message, vk | extra, lParam);
+}
+
+void postStroke(const Key& key) {
+    if (key.ctrl) {
+        postKey(VK_CONTROL, true, false, false);
+    }
+    if (key.shift) {
+        postKey(VK_SHIFT, true, false, key.ctrl);
+    }
+    if (key.alt) {
+        postKey(VK_MENU, true, true, key.ctrl);
+    }
+    postKey(key.vk, true, key.alt, key.ctrl);
+    postKey(key.vk, false, key.alt, key.ctrl);
+    if (key.alt) {
+        postKey(VK_MENU, false, false, key.ctrl); // Alt let go after another key: a plain key-up
+    }
+    if (key.shift) {
+        postKey(VK_SHIFT, false, false, key.ctrl);
+    }
+    if (key.ctrl) {
+        postKey(VK_CONTROL, false, false, false);
+    }
+}
+
+// A character without a key of its own on a US keyboard comes as VK_PACKET,
+// one stroke per UTF-16 unit, as on-screen keyboards and input methods send it.
+void postPacket(char16_t unit) {
+    const WPARAM carried = static_cast<WPARAM>(unit) << 16;
+    postKey(VK_PACKET, true, false, false, carried);
+    postKey(VK_PACKET, false, false, false, carried);
+}
+
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Types the first character and answers how many units it took.
+std::size_t typeFirst(std::u16string_view units) {
+    const char16_t unit = units[0];
+    if (unit == u'\r' || unit == u'\n') {
+        postStroke(key(VK_RETURN));
+        return unit == u'\r' && units.size() > 1 && units[1] == u'\n' ? 2 : 1;
+    }
+    if (unit == u'\t' || unit == u'\b' || unit == u' ' || (unit >= u'0' && unit <= u'9')) {
+        postStroke(key(unit == u'\t' ? VK_TAB : unit == u'\b' ? VK_BACK : WORD(unit)));
+        return 1;
+    }
+    if ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z')) {
+        const bool upper = unit <= u'Z';
+        postStroke(Key{WORD(upper ? unit : unit - u'a' + u'A'), false, upper, false});
+        return 1;
+    }
+    postPacket(unit);
+    if (isHighSurrogate(unit) && units.size() > 1 && isLowSurrogate(units[1])) {
+        postPacket(units[1]);
+        return 2;
+    }
+    return 1;
+}
+
+// One step per character, so the program handles each keystroke before the
+// next arrives, as it would with a person typing.
+void queueTyping(std::u16string units, bool first) {
+    Step step = userAction("type(" + quoted(toUtf8(units)) + ")", [units] {
+        const std::size_t used = typeFirst(units);
+        if (used < units.size()) {
+            queueTyping(units.substr(used), false);
+        }
+    });
+    if (first) {
+        queueStep(std::move(step));
+    } else {
+        desktop().steps.push_front(std::move(step));
+    }
+}
+
+// Clicking into a window that is not active activates it first; a minimised
+// window shows nothing to click.
+Window* clickable(bool editor, std::string_view what) {
+    Window* target = editor ? editorWindow() : listWindow();
+    Window* main = mainWindow();
+    if (target == nullptr || main->minimized) {
+        abandonStory("The simulated user meant to " + std::string(what) + ", but " +
+                     (target == nullptr
+                          ? std::string(editor ? "there is no editor" : "there is no list")
+                          : std::string("the main window is minimised")) +
+                     " (" + describeScreen() + ").");
+        return nullptr;
+    }
+    if (desktop().active != main) {
+        activate(main, WA_CLICKACTIVE);
+    }
+    return target;
+}
+
+LPARAM pointOnItem(int index) {
+    return makeLParam(10, index * listItemHeight + listItemHeight / 2);
+}
+
+// Below the last item, where a click only focuses the list.
+constexpr int belowTheItems = 0x7FFF;
+
+void clickItem(std::string_view name, bool twice) {
+    const std::string what =
+        std::string(twice ? "double-click" : "click") + " the list item " + quoted(name);
+    Window* list = clickable(false, what);
+    if (list == nullptr) {
+        return;
+    }
+    const std::u16string wanted = fromUtf8(name);
+    const auto& items = list->list->items;
+    std::string shown;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == wanted) {
+            const LPARAM point = pointOnItem(static_cast<int>(i));
+            postInput(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+            postInput(list, WM_LBUTTONUP, 0, point);
+            if (twice) {
+                postInput(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+                postInput(list, WM_LBUTTONUP, 0, point);
+            }
+            return;
+        }
+        shown += (shown.empty() ? "" : ", ") + quoted(toUtf8(items[i]));
+    }
+    abandonStory("The simulated user meant to " + what + ", but the list holds " +
+                 (shown.empty() ? "no items" : shown) + ".");
+}
+
+std::u16string menuLabel(std::u16string_view text) {
+    std::u16string label;
+    for (std::size_t i = 0; i < text.size() && text[i] != u'\t'; ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i; // "&&" stands for one "&"; any other "&" only marks the access key
+        }
+        label.push_back(text[i]);
+    }
+    return label;
+}
+
+const MenuItem* findItem(const Menu& menu, std::u16string_view label) {
+    for (const MenuItem& item : menu.items) {
+        if ((item.flags & MF_SEPARATOR) == 0 && menuLabel(item.text) == label) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+std::string labelsOf(const Menu& menu) {
+    std::string labels;
+    for (const MenuItem& item : menu.items) {
+        if ((item.flags & MF_SEPARATOR) == 0) {
+            labels += (labels.empty() ? "" : ", ") + quoted(toUtf8(menuLabel(item.text)));
+        }
+    }
+    return labels;
+}
+
+void choose(const std::string& menuName, const std::string& itemName) {
+    const std::string what = "choose " + quoted(menuName) + " > " + quoted(itemName);
+    Window* main = mainWindow();
+    if (main == nullptr || main->menu == nullptr || main->minimized) {
+        abandonStory("The simulated user meant to " + what + ", but there is no menu bar to use (" +
+                     describeScreen() + ").");
+        return;
+    }
+    const MenuItem* popup = findItem(*main->menu, fromUtf8(menuName));
+    if (popup == nullptr || popup->submenu == nullptr) {
+        abandonStory("The simulated user meant to " + what + ", but the menu bar holds " +
+                     labelsOf(*main->menu) + ".");
+        return;
+    }
+    const MenuItem* item = findItem(*popup->submenu, fromUtf8(itemName));
+    if (item == nullptr || item->submenu != nullptr) {
+        abandonStory("The simulated user meant to " + what + ", but that menu holds " +
+                     labelsOf(*popup->submenu) + ".");
+        return;
+    }
+    if ((item->flags & (MF_GRAYED | MF_DISABLED)) != 0) {
+        abandonStory("The simulated user meant to " + what + ", but the item is disabled.");
+        return;
+    }
+    if (desktop().active != main) {
+        activate(main, WA_CLICKACTIVE);
+    }
+    postMessage(main, WM_COMMAND, makeWParam(static_cast<WORD>(item->id), 0), 0);
+}
+
+// Windows ends the program without WM_CLOSE or WM_DESTROY: its windows vanish.
+void endProgramBySession() {
+    auto& d = desktop();
+    d.endedBySession = true;
+    for (auto& window : d.windows) {
+        window->destroyed = true;
+        window->visible = false;
+    }
+    d.focus = d.active = nullptr;
+    d.posted.clear();
+    d.input.clear();
+    finishStory("The session ended and the program with it");
+    d.ended = true;
+}
+
+void endSessionNow() {
+    std::vector<Window*> topLevel;
+    for (auto& window : desktop().windows) {
+        if (!window->destroyed && window->parent == nullptr && !window->systemWindow) {
+            topLevel.push_back(window.get());
+        }
+    }
+    bool agreed = true;
+    for (Window* window : topLevel) {
+        if (send(window, WM_QUERYENDSESSION, 0, 0) == 0) {
+            agreed = false;
+            break;
+        }
+    }
+    for (Window* window : topLevel) {
+        send(window, WM_ENDSESSION, agreed ? 1 : 0, 0);
+    }
+    if (agreed) {
+        endProgramBySession();
+    }
+}
+
+Window* requireMain(const std::string& what) {
+    Window* main = mainWindow();
+    if (main == nullptr) {
+        abandonStory("The simulated user meant to " + what + ", but there is no main window.");
+    }
+    return main;
+}
+
+} // namespace
+
+Key ctrl(char letter) {
+    const char upper = letter >= 'a' && letter <= 'z' ? char(letter - 'a' + 'A') : letter;
+    return Key{WORD(static_cast<unsigned char>(upper)), true, false, false};
+}
+Key key(WORD vk) {
+    return Key{vk};
+}
+Key alt(WORD vk) {
+    return Key{vk, false, false, true};
+}
+Key shift(WORD vk) {
+    return Key{vk, false, true, false};
+}
+
+void User::type(std::string_view utf8) {
+    const auto units = utf8ToUtf16(utf8);
+    if (!units) {
+        reportFailure("The simulated user cannot type a zero character: type(" + quoted(utf8) +
+                      ").");
+        return;
+    }
+    if (!units->empty()) {
+        queueTyping(*units, true);
+    }
+}
+
+void User::press(Key k) {
+    queueStep(userAction("press(" + keyText(k) + ")", [k] { postStroke(k); }));
+}
+
+void User::clickListItem(std::string_view name) {
+    queueStep(userAction("clickListItem(" + quoted(name) + ")",
+                         [name = std::string(name)] { clickItem(name, false); }));
+}
+
+void User::doubleClickListItem(std::string_view name) {
+    queueStep(userAction("doubleClickListItem(" + quoted(name) + ")",
+                         [name = std::string(name)] { clickItem(name, true); }));
+}
+
+void User::clickEditor() {
+    queueStep(userAction("clickEditor()", [] {
+        if (Window* editor = clickable(true, "click the editor")) {
+            postInput(editor, WM_LBUTTONDOWN, MK_LBUTTON, makeLParam(10, 10));
+            postInput(editor, WM_LBUTTONUP, 0, makeLParam(10, 10));
+        }
+    }));
+}
+
+void User::clickList() {
+    queueStep(userAction("clickList()", [] {
+        if (Window* list = clickable(false, "click the list")) {
+            postInput(list, WM_LBUTTONDOWN, MK_LBUTTON, makeLParam(10, belowTheItems));
+            postInput(list, WM_LBUTTONUP, 0, makeLParam(10, belowTheItems));
+        }
+    }));
+}
+
+void User::chooseMenu(std::string_view menu, std::string_view item) {
+    queueStep(
+        userAction("chooseMenu(" + quoted(menu) + ", " + quoted(item) + ")",
+                   [menu = std::string(menu), item = std::string(item)] { choose(menu, item); }));
+}
+
+void User::close() {
+    queueStep(userAction("close()", [] {
+        if (Window* main = requireMain("close the window")) {
+            postMessage(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+    }));
+}
+
+void User::minimize() {
+    queueStep(userAction("minimize()", [] {
+        if (Window* main = requireMain("minimise the window")) {
+            postMessage(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        }
+    }));
+}
+
+void User::restore() {
+    queueStep(userAction("restore()", [] {
+        if (Window* main = requireMain("restore the window")) {
+            postMessage(main, WM_SYSCOMMAND, SC_RESTORE, 0);
+        }
+    }));
+}
+
+void User::resize(int width, int height) {
+    queueStep(userAction("resize(" + std::to_string(width) + ", " + std::to_string(height) + ")",
+                         [width, height] {
+                             if (Window* main = requireMain("resize the window")) {
+                                 resizeWindow(main, width, height);
+                             }
+                         }));
+}
+
+void User::switchAwayAndBack() {
+    queueStep(userAction("switchAwayAndBack()", [] {
+        if (Window* main = requireMain("switch to another program and back")) {
+            activate(nullptr, WA_INACTIVE);
+            activate(main, WA_ACTIVE);
+        }
+    }));
+}
+
+void User::endSession() {
+    queueStep(userAction("endSession()", [] { endSessionNow(); }));
+}
+
+} // namespace winsim

@@ -1,0 +1,39 @@
+// Window texts: captions of top-level windows and the text of controls, both
+// reached through WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH.
+#include "winsim/procedures.h"
+#include "winsim/units.h"
+#include "winsim/window.h"
+
+namespace winsim {
+
+BOOL SetWindowTextW(HWND handle, const WCHAR* text) {
+    desktop().setWindowTextCalls.push_back({handle, text == nullptr, unitsOf(text)});
+    Window* window = findWindow(handle);
+    if (window == nullptr) {
+        return 0;
+    }
+    return send(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0 ? 1 : 0;
+}
+
+int GetWindowTextLengthW(HWND handle) {
+    return static_cast<int>(send(findWindow(handle), WM_GETTEXTLENGTH, 0, 0));
+}
+
+int GetWindowTextW(HWND handle, WCHAR* buffer, int capacity) {
+    if (buffer == nullptr || capacity <= 0) {
+        return 0;
+    }
+    Window* window = findWindow(handle);
+    if (window == nullptr) {
+        buffer[0] = u'\0';
+        return 0;
+    }
+    return static_cast<int>(
+        send(window, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer)));
+}
+
+const std::vector<SetWindowTextRecord>& setWindowTextCalls() {
+    return desktop().setWindowTextCalls;
+}
+
+} // namespace winsim
