@@ -15,18 +15,21 @@ class CaseRunner:
         self.failed = 0
         self.skipped = 0
 
-    def run(self, title, case, *args):
+    def run(self, title, case):
         """Runs one case; gives whether it passed."""
         started = time.monotonic()
         try:
-            case(*args)
+            case()
         except StepFailed as failure:
-            return self._fail(title, started, str(failure))
+            message = str(failure)
         except Exception:  # a fault in the harness itself still fails the case
-            return self._fail(title, started, traceback.format_exc().rstrip())
-        self.passed += 1
-        self.out(f"PASS {title} ({time.monotonic() - started:.1f} s)")
-        return True
+            message = traceback.format_exc().rstrip()
+        else:
+            self.passed += 1
+            self.out(f"PASS {title} ({time.monotonic() - started:.1f} s)")
+            return True
+        self.recordFailure(f"{title} ({time.monotonic() - started:.1f} s)", message)
+        return False
 
     def runStory(self, steps):
         """Runs (title, step) pairs in order, each carrying on from the last;
@@ -42,11 +45,6 @@ class CaseRunner:
     def recordFailure(self, title, message):
         self.failed += 1
         self.out(f"FAIL {title}: {message}")
-
-    def _fail(self, title, started, message):
-        self.failed += 1
-        self.out(f"FAIL {title} ({time.monotonic() - started:.1f} s): {message}")
-        return False
 
     def finish(self):
         """Prints the closing line; gives the exit status."""

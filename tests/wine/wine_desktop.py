@@ -117,12 +117,6 @@ class Desktop:
                 self.xvfb.kill()
                 self.xvfb.wait()
 
-    def __enter__(self):
-        return self.start()
-
-    def __exit__(self, *exc):
-        self.stop()
-
     def _startXvfb(self):
         # -displayfd lets the server pick a free display number itself, so
         # parallel runs never race for one.
