@@ -8,11 +8,12 @@ namespace {
 
 using FileCommands = Scenario;
 
-const std::u16string saveFilter(u"Markdown (*.md)\0*.md\0Text Files (*.txt)\0*.txt\0"
-                                u"All Files (*.*)\0*.*\0\0",
-                                66);
-const std::u16string openFilter(u"Text Files (*.md;*.txt)\0*.md;*.txt\0All Files (*.*)\0*.*\0\0",
-                                55);
+using namespace std::string_literals;
+
+// The whole filter block as the dialog reads it, up to its closing double zero.
+const std::u16string saveFilter =
+    u"Markdown (*.md)\0*.md\0Text Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0\0"s;
+const std::u16string openFilter = u"Text Files (*.md;*.txt)\0*.md;*.txt\0All Files (*.*)\0*.*\0\0"s;
 
 TEST_F(FileCommands, SaveAsProposesTheNameAndAddsTheDefaultExtension) {
     user.clickListItem("Welcome.md");

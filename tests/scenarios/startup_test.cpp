@@ -53,9 +53,10 @@ TEST_F(StartAndEnd, AFailedMessageFetchDoesNotEndTheProgram) {
 
 TEST_F(StartAndEnd, TheProgramCanRunTwiceInOneProcess) {
     user.clickListItem("Welcome.md");
+    user.clickEditor();
     user.type("x");
-    answerSavePrompt("Welcome.md", IDNO);
     user.close();
+    answerSavePrompt("Welcome.md", IDNO);
     EXPECT_EQ(runProgram(), 0);
 
     winsim::resetDesktop();
@@ -69,6 +70,7 @@ TEST_F(StartAndEnd, TheProgramCanRunTwiceInOneProcess) {
 
 TEST_F(StartAndEnd, SessionEndWithUnsavedTextAsksFirst) {
     user.clickListItem("Welcome.md");
+    user.clickEditor();
     user.type("keep me");
     user.endSession();
     answerSavePrompt("Welcome.md", IDCANCEL);
@@ -85,6 +87,7 @@ TEST_F(StartAndEnd, SessionEndWithUnsavedTextAsksFirst) {
 
 TEST_F(StartAndEnd, SessionEndWithAFailedSaveKeepsTheProgram) {
     user.clickListItem("Welcome.md");
+    user.clickEditor();
     user.type("keep me");
     user.step([&] { setReadOnly("Welcome.md", true); });
     user.endSession();
