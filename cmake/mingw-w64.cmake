@@ -9,3 +9,7 @@ set(CMAKE_FIND_ROOT_PATH /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Cross-built tests run under Wine, in a prefix of their own, as an
+# unprivileged user (see the script).
+cmake_path(SET vn_wine_exec NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-exec")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${vn_wine_exec})

@@ -1,8 +1,37 @@
-# vn_test(NAME SOURCES... LIBS libs...): one GoogleTest executable, its cases
-# registered with CTest one by one.
+# vn_test(NAME SOURCES... LIBS libs...): one GoogleTest executable.
+#
+# Native: its cases are registered with CTest one by one.
+# Windows (cross build): the whole executable is one CTest test run under Wine
+# by the toolchain's emulator (scripts/wine-exec); starting Wine per case would
+# cost seconds each. GoogleTest exits non-zero when any case fails, and that
+# exit status is the test's result.
 function(vn_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest_main GTest::gmock vn_warnings)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(WIN32)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      FIXTURES_REQUIRED vn_wine_prefix
+      ENVIRONMENT "VN_WINE_RUN_DIR=${VN_WINE_RUN_DIR}"
+      TIMEOUT 600)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
+
+if(WIN32)
+  # One Wine prefix serves every test of a ctest run: making one takes about
+  # ten seconds. The set-up test makes it afresh, the clean-up test stops its
+  # Wine processes and removes it. It lives in /tmp, where the unprivileged
+  # Wine user can reach it wherever the build tree is; the name is the build
+  # tree's own, so two build trees never share one.
+  string(MD5 vn_build_tree_hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${vn_build_tree_hash}" 0 12 vn_build_tree_hash)
+  set(VN_WINE_RUN_DIR "/tmp/vn-wine-tests-${vn_build_tree_hash}")
+  set(vn_wine_exec "${PROJECT_SOURCE_DIR}/scripts/wine-exec")
+  add_test(NAME wine_prefix_setup COMMAND ${vn_wine_exec} --setup ${VN_WINE_RUN_DIR})
+  add_test(NAME wine_prefix_teardown COMMAND ${vn_wine_exec} --teardown ${VN_WINE_RUN_DIR})
+  set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP vn_wine_prefix TIMEOUT 300)
+  set_tests_properties(wine_prefix_teardown PROPERTIES FIXTURES_CLEANUP vn_wine_prefix TIMEOUT 120)
+endif()

@@ -1,0 +1,255 @@
+#!/usr/bin/python3
+"""End-to-end tests of VintrelNotes.exe under Wine, as a user would drive it:
+a fresh profile, the mouse and keyboard, captions read off the X display and
+note files read off the disk.
+
+Usage: tests/wine/vintrel_e2e.py [--exe PATH] [--log-dir DIR]
+"""
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from case_runner import failBeforeStart, runDesktopStory  # noqa: E402
+from wine_desktop import REPO, StepFailed, requireTools, waitFor  # noqa: E402
+
+APP = "Vintrel Notes"
+MARK = "\u25cf "  # BLACK CIRCLE and a blank: unsaved changes
+DASH = " \u2014 "  # EM DASH between the note's name and the program's
+
+
+def caption(name, modified=False):
+    return (MARK if modified else "") + name + DASH + APP
+
+
+def crlfLines(*lines):
+    return "".join(line + "\r\n" for line in lines).encode("utf-8")
+
+
+WELCOME = crlfLines(
+    "# Welcome to Vintrel Notes",
+    "",
+    "This is your first note. Edit it, delete it, or create new ones.",
+    "",
+    "## Quick tips",
+    "",
+    "- Notes are plain text files stored in your Documents folder",
+    "- Use Ctrl+N to create a new note",
+    "- Use Ctrl+S to save",
+    "- Click any note in the sidebar to open it",
+    "- Files are saved as .md (Markdown) by default",
+    "",
+    "## About",
+    "",
+    "Vintrel Notes v2.4 \u2014 simple, private note taking.",
+    "Your notes never leave your computer.",
+)
+
+IDEAS = crlfLines(
+    "# Ideas",
+    "",
+    "- Learn a new recipe this weekend",
+    "- Finish reading that book",
+    "- Try the new coffee place on Tolvanstr.",
+)
+
+# Where the list and the editor are inside the main window's X window, which
+# holds the menu bar and the client area: the list is the left 200 pixels.
+LIST_INK_LEFT, LIST_INK_RIGHT = 8, 190
+EDITOR_SPOT = (500, 300)
+
+
+class NotesStory:
+    """One run of the program on a fresh profile, step by step."""
+
+    def __init__(self, desktop, exe):
+        self.desktop = desktop
+        self.exe = exe
+        self.notes = os.path.join(desktop.profileDir(), "Documents", "Vintrel Notes")
+        self.program = None
+        self.window = None
+
+    # ---- the cases --------------------------------------------------------
+
+    def firstStartSeedsTheFolder(self):
+        if os.path.exists(self.notes):
+            raise StepFailed(f"{self.notes} exists before the first start")
+        self.program = self.desktop.launch(self.exe, name="VintrelNotes")
+        self.window = self.desktop.waitWindow(APP, timeout=60)
+        self.expectNote("Welcome.md", WELCOME)
+        self.expectNote("Ideas.md", IDEAS)
+        self.expectFolder({"Ideas.md": IDEAS, "Welcome.md": WELCOME})
+
+    def windowListsTheNotes(self):
+        rows = waitFor("the note list to show two names", lambda: self._listRowsSeen(2))
+        path = self.desktop.screenshot("vintrel-notes.png")
+        print(f"screenshot of the window with {len(rows)} notes listed: {path}")
+
+    def choosingANoteShowsItsName(self):
+        rows = waitFor("the note list to show two names", lambda: self._listRowsSeen(2))
+        first, last = rows[1]  # the list shows Ideas.md, then Welcome.md
+        self.desktop.click(self.window, 100, (first + last) // 2)
+        self.waitCaption(caption("Welcome.md"))
+
+    def typingMarksTheCaption(self):
+        self.clickEditor()
+        self.desktop.keys(self.window, "ctrl+Home")
+        self.desktop.type(self.window, "Hello ")
+        self.waitCaption(caption("Welcome.md", modified=True))
+
+    def ctrlSWritesLfLineEnds(self):
+        self.desktop.keys(self.window, "ctrl+s")
+        self.waitCaption(caption("Welcome.md"))
+        self.expectNote("Welcome.md", b"Hello " + WELCOME.replace(b"\r\n", b"\n"))
+
+    def newNoteInFolderCreatesUntitled(self):
+        # Under Wine the mnemonic n runs the first File item that has it
+        # (&New), so the second item is reached with the arrow key.
+        self.desktop.keys(self.window, "alt+f")
+        self.desktop.keys(self.window, "Down", "Return")
+        self.waitCaption(caption("Untitled.md"))
+        self.expectNote("Untitled.md", b"")
+
+    def saveAsWritesTheTypedName(self):
+        self.clickEditor()
+        self.desktop.type(self.window, "plan text")
+        self.waitCaption(caption("Untitled.md", modified=True))
+        self.desktop.keys(self.window, "alt+f")
+        self.desktop.keys(self.window, "a")
+        dialog = self.desktop.waitWindow("Save As")
+        self.desktop.type(dialog, "plan")
+        self.desktop.keys(dialog, "Return")
+        self.desktop.waitNoWindow("Save As")
+        self.waitCaption(caption("plan.md"))
+        self.expectNote("plan.md", b"plan text")
+        self.expectNote("Untitled.md", b"")
+
+    def cancelInTheClosePromptKeepsTheText(self):
+        self.clickEditor()
+        self.desktop.keys(self.window, "ctrl+End")
+        self.desktop.type(self.window, " draft")
+        self.waitCaption(caption("plan.md", modified=True))
+        prompt = self.openClosePrompt()
+        print(f"screenshot of the save prompt: {self.desktop.screenshot('save-prompt.png')}")
+        self.desktop.keys(prompt, "Escape")
+        self.desktop.waitNoWindow(APP)
+        if not self.program.running():
+            raise StepFailed("the program ended after Cancel in the save prompt")
+        self.waitCaption(caption("plan.md", modified=True))
+        # Saving now shows the editor kept the text typed before the prompt.
+        self.desktop.keys(self.window, "ctrl+s")
+        self.waitCaption(caption("plan.md"))
+        self.expectNote("plan.md", b"plan text draft")
+
+    def noInTheClosePromptEndsWithoutWriting(self):
+        self.clickEditor()
+        self.desktop.type(self.window, " more")
+        self.waitCaption(caption("plan.md", modified=True))
+        before = self.folderContents()
+        prompt = self.openClosePrompt()
+        self.desktop.keys(prompt, "n")
+        status = self.program.waitExit()
+        if status != 0:
+            raise StepFailed(f"the program exited with status {status}, not 0")
+        after = self.folderContents()
+        if after != before:
+            raise StepFailed(f"the notes folder changed: before {before!r}, after {after!r}")
+
+    # ---- steps ------------------------------------------------------------
+
+    def clickEditor(self):
+        self.desktop.click(self.window, *EDITOR_SPOT)
+
+    def openClosePrompt(self):
+        """Alt+F4 on the main window; gives the save prompt, the only other
+        window captioned with the program's bare name."""
+        self.desktop.keys(self.window, "alt+F4")
+
+        def probe():
+            windows = self.desktop.windows()
+            prompts = [w for w, name in windows if name == APP and w != self.window]
+            return bool(prompts), (prompts[0] if prompts else [name for _, name in windows])
+
+        return waitFor(f"a save prompt captioned {APP!r}", probe)
+
+    def waitCaption(self, expected, timeout=20.0):
+        def probe():
+            seen = self.desktop.xdotool("getwindowname", self.window, check=False).rstrip("\n")
+            return seen == expected, seen
+
+        waitFor(f"the caption {expected!r}", probe, timeout)
+
+    def _listRowsSeen(self, count):
+        image = self.desktop.snapshot(self.window)
+        top = image.firstBorderRow(LIST_INK_LEFT, LIST_INK_RIGHT)
+        if top is None:
+            return False, "no list border in the window"
+        rows = image.inkRows(LIST_INK_LEFT, LIST_INK_RIGHT, top)
+        return len(rows) == count, rows
+
+    def expectNote(self, name, expected):
+        path = os.path.join(self.notes, name)
+
+        def probe():
+            try:
+                with open(path, "rb") as note:
+                    data = note.read()
+            except OSError as error:
+                return False, str(error)
+            return data == expected, data
+
+        waitFor(f"{name} to hold {expected!r}", probe, timeout=10)
+
+    def expectFolder(self, expected):
+        seen = self.folderContents()
+        if seen != expected:
+            raise StepFailed(f"the notes folder holds {seen!r}, expected {expected!r}")
+
+    def folderContents(self):
+        contents = {}
+        for name in sorted(os.listdir(self.notes)):
+            with open(os.path.join(self.notes, name), "rb") as note:
+                contents[name] = note.read()
+        return contents
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--exe", default=os.path.join(REPO, "build", "windows", "VintrelNotes.exe"))
+    parser.add_argument("--log-dir", default=os.path.join(REPO, "build", "windows", "e2e"))
+    args = parser.parse_args()
+    missing = requireTools()
+    if missing:
+        return failBeforeStart(f"missing tools: {' '.join(missing)} (scripts/install-deps "
+                               "installs them)")
+    if not os.path.isfile(args.exe):
+        return failBeforeStart(f"no program at {args.exe}: build it with "
+                               "cmake --build --preset windows")
+    exe = os.path.abspath(args.exe)
+
+    def steps(desktop):
+        story = NotesStory(desktop, exe)
+        return [
+            ("first start seeds Welcome.md and Ideas.md and shows the caption Vintrel Notes",
+             story.firstStartSeedsTheFolder),
+            ("the window lists the notes (screenshot)", story.windowListsTheNotes),
+            ("choosing Welcome.md in the list shows it in the caption",
+             story.choosingANoteShowsItsName),
+            ("typing puts the unsaved mark in front of the caption", story.typingMarksTheCaption),
+            ("Ctrl+S writes LF line ends and clears the mark", story.ctrlSWritesLfLineEnds),
+            ("File > New Note in Folder creates an empty Untitled.md",
+             story.newNoteInFolderCreatesUntitled),
+            ("Save As with the name plan writes plan.md", story.saveAsWritesTheTypedName),
+            ("closing with unsaved changes: Cancel keeps the window and the text",
+             story.cancelInTheClosePromptKeepsTheText),
+            ("closing with unsaved changes: No ends with status 0 and writes nothing",
+             story.noInTheClosePromptEndsWithoutWriting),
+        ]
+
+    return runDesktopStory(args.log_dir, steps)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

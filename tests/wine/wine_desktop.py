@@ -1,0 +1,335 @@
+"""A Windows program under Wine on a virtual X display, driven like a user.
+
+The desktop has no window manager, so every top-level window is an X window
+named by its caption, and the X window of a main window covers its menu bar
+and client area (Wine draws no frame or title bar there). Keyboard input goes
+to the X window under the pointer (there is no focus owner), and Wine hands it
+on to its own active window: that is why every key press first moves the
+pointer into the window meant.
+
+Everything started here is stopped here, by process id; Wine's own processes
+are ended with `wineserver -k` for this desktop's prefix alone.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WINE_EXEC = os.path.join(REPO, "scripts", "wine-exec")
+
+
+class StepFailed(Exception):
+    """A step of a case did not see what it waited for."""
+
+
+def waitFor(what, probe, timeout=20.0, interval=0.1):
+    """Calls probe() until it answers (True, seen); fails telling what was
+    awaited and what was last seen."""
+    deadline = time.monotonic() + timeout
+    seen = None
+    while True:
+        ok, seen = probe()
+        if ok:
+            return seen
+        if time.monotonic() >= deadline:
+            raise StepFailed(f"waited {timeout:g} s for {what}; saw {seen!r}")
+        time.sleep(interval)
+
+
+class Program:
+    """One started Windows program: its process, as seen from Linux."""
+
+    def __init__(self, desktop, process, name):
+        self.desktop = desktop
+        self.process = process
+        self.name = name
+
+    def running(self):
+        return self.process.poll() is None
+
+    def waitExit(self, timeout=20.0):
+        """Waits for the program to end and gives its exit status."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise StepFailed(
+                f"waited {timeout:g} s for {self.name} to end; it still runs, windows: "
+                f"{self.desktop.windowNames()}"
+            ) from None
+
+    def stop(self):
+        """Ends the program for good: its Wine processes first, then ours."""
+        if not self.running():
+            return
+        self.desktop.killWine()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class Desktop:
+    """A fresh Wine prefix and an X display of its own."""
+
+    def __init__(self, log_dir, width=1280, height=1024):
+        self.log_dir = os.path.abspath(log_dir)
+        os.makedirs(self.log_dir, exist_ok=True)
+        self.size = (width, height)
+        self.run_dir = None
+        self.display = None
+        self.xvfb = None
+        self.programs = []
+        self.timings = {}
+        # Every xdotool call with its duration, to see where a slow or failed
+        # step spent its time.
+        self.trace = open(os.path.join(self.log_dir, "xdotool.log"), "w", buffering=1)
+
+    # ---- life cycle -------------------------------------------------------
+
+    def start(self):
+        """Makes the prefix and starts the display; on failure undoes both."""
+        try:
+            self.run_dir = tempfile.mkdtemp(prefix="vn-e2e.")
+            started = time.monotonic()
+            self._run([WINE_EXEC, "--setup", self.run_dir], timeout=180)
+            self.timings["prefix"] = time.monotonic() - started
+            self._startXvfb()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def stop(self):
+        for program in self.programs:
+            program.stop()
+        if self.run_dir:
+            self._run([WINE_EXEC, "--teardown", self.run_dir], timeout=60, check=False)
+            self.run_dir = None
+        if self.xvfb and self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+
+    def _startXvfb(self):
+        # -displayfd lets the server pick a free display number itself, so
+        # parallel runs never race for one.
+        read_end, write_end = os.pipe()
+        width, height = self.size
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-ac", "-nolisten", "tcp",
+             "-screen", "0", f"{width}x{height}x24"],
+            pass_fds=(write_end,),
+            stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.log_dir, "xvfb.log"), "w"),
+        )
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            raise StepFailed("Xvfb started but named no display; see xvfb.log")
+        self.display = ":" + number
+
+    def _env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env["VN_WINE_RUN_DIR"] = self.run_dir
+        return env
+
+    def _run(self, argv, timeout=30, check=True):
+        result = subprocess.run(argv, env=self._env() if self.display else None,
+                                capture_output=True, text=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise StepFailed(f"{' '.join(argv)} exited {result.returncode}: "
+                             f"{result.stderr.strip()[-2000:]}")
+        return result.stdout
+
+    # ---- Wine -------------------------------------------------------------
+
+    def launch(self, program, *args, name=None):
+        """Starts a Windows program (an exe path or a builtin such as notepad)."""
+        name = name or os.path.basename(program)
+        log = open(os.path.join(self.log_dir, f"{name}.log"), "a")
+        # The run folder belongs to the Wine user, so the program may use its
+        # working directory.
+        process = subprocess.Popen([WINE_EXEC, program, *args], env=self._env(),
+                                   cwd=self.run_dir, stdin=subprocess.DEVNULL,
+                                   stdout=log, stderr=subprocess.STDOUT)
+        started = Program(self, process, name)
+        self.programs.append(started)
+        return started
+
+    def killWine(self):
+        """Ends every Wine process of this prefix (and only of this prefix)."""
+        self._run([WINE_EXEC, "--kill", self.run_dir], timeout=30, check=False)
+
+    def wineUser(self):
+        return self._run([WINE_EXEC, "--user"]).strip()
+
+    def profileDir(self):
+        return os.path.join(self.run_dir, "prefix", "drive_c", "users", self.wineUser())
+
+    # ---- X: windows, pointer, keys ----------------------------------------
+
+    def xdotool(self, *args, check=True):
+        started = time.monotonic()
+        result = subprocess.run(["xdotool", *args], env=self._env(), capture_output=True,
+                                timeout=20)
+        self.trace.write(f"{time.monotonic() - started:6.2f} s  xdotool {' '.join(args)}\n")
+        if check and result.returncode != 0:
+            raise StepFailed(f"xdotool {' '.join(args)} exited {result.returncode}: "
+                             f"{result.stderr.decode(errors='replace').strip()}")
+        return result.stdout.decode("utf-8", errors="replace")
+
+    def windows(self):
+        """The mapped top-level windows as (id, caption) pairs."""
+        # xdotool exits 1 when nothing matches, which is an answer here.
+        ids = self.xdotool("search", "--onlyvisible", "--name", ".", check=False).split()
+        found = []
+        for window in ids:
+            name = self.xdotool("getwindowname", window, check=False)
+            if name.endswith("\n"):
+                found.append((window, name[:-1]))
+        return found
+
+    def windowNames(self):
+        return [name for _, name in self.windows()]
+
+    def waitWindow(self, caption, timeout=20.0):
+        """Waits for a mapped window with exactly this caption; gives its id."""
+
+        def probe():
+            windows = self.windows()
+            for window, name in windows:
+                if name == caption:
+                    return True, window
+            return False, [name for _, name in windows]
+
+        return waitFor(f"a window captioned {caption!r}", probe, timeout)
+
+    def waitNoWindow(self, caption, timeout=20.0):
+        def probe():
+            names = self.windowNames()
+            return caption not in names, names
+
+        waitFor(f"no window captioned {caption!r}", probe, timeout)
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window on the screen."""
+        values = {}
+        for line in self.xdotool("getwindowgeometry", "--shell", window).splitlines():
+            key, _, value = line.partition("=")
+            values[key] = int(value)
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def pointAt(self, window, x, y):
+        """Moves the pointer to (x, y) inside the window."""
+        self.xdotool("mousemove", "--window", window, str(x), str(y))
+
+    def click(self, window, x, y):
+        self.pointAt(window, x, y)
+        self.xdotool("click", "1")
+
+    def keys(self, window, *keys):
+        """Presses key chords (xdotool names, e.g. ctrl+s) with the pointer
+        resting in the middle of the window."""
+        self._pointIntoWindow(window)
+        self.xdotool("key", "--delay", "40", *keys)
+
+    def type(self, window, text):
+        self._pointIntoWindow(window)
+        self.xdotool("type", "--delay", "40", text)
+
+    def _pointIntoWindow(self, window):
+        _, _, width, height = self.geometry(window)
+        self.pointAt(window, width // 2, height // 2)
+
+    def snapshot(self, window):
+        """The window's pixels as they are on the screen now."""
+        result = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"],
+                                env=self._env(), capture_output=True, timeout=30)
+        if result.returncode != 0:
+            raise StepFailed(f"import -window {window} exited {result.returncode}: "
+                             f"{result.stderr.decode(errors='replace').strip()}")
+        return Image.fromPpm(result.stdout)
+
+    def screenshot(self, name):
+        """Saves the whole screen as PNG in the log folder; gives the path."""
+        path = os.path.join(self.log_dir, name)
+        result = subprocess.run(["import", "-window", "root", path], env=self._env(),
+                                capture_output=True, timeout=30)
+        if result.returncode != 0:
+            raise StepFailed(f"import -window root exited {result.returncode}: "
+                             f"{result.stderr.decode(errors='replace').strip()}")
+        return path
+
+
+class Image:
+    """An RGB picture with just enough reading to find text on a control."""
+
+    def __init__(self, width, height, pixels):
+        self.width = width
+        self.height = height
+        self.pixels = pixels
+
+    @staticmethod
+    def fromPpm(data):
+        header = []
+        position = 0
+        # P6, width, height and maximum value, separated by white space.
+        while len(header) < 4:
+            while data[position:position + 1].isspace():
+                position += 1
+            end = position
+            while not data[end:end + 1].isspace():
+                end += 1
+            header.append(data[position:end])
+            position = end
+        if header[0] != b"P6" or header[3] != b"255":
+            raise StepFailed(f"unexpected picture header {header!r}")
+        width, height = int(header[1]), int(header[2])
+        return Image(width, height, data[position + 1:position + 1 + width * height * 3])
+
+    def isInk(self, x, y):
+        """Text, lines and highlights, as against a light background."""
+        offset = (y * self.width + x) * 3
+        return sum(self.pixels[offset:offset + 3]) < 3 * 160
+
+    def inkRows(self, left, right, top=0):
+        """Runs of rows (first, last) holding ink between columns left and
+        right, from row top down; rows inked across almost the whole width
+        (borders) end a run and belong to none."""
+        runs = []
+        start = None
+        width = right - left
+        for y in range(top, self.height):
+            ink = sum(1 for x in range(left, right) if self.isInk(x, y))
+            if 0 < ink < 0.9 * width:
+                if start is None:
+                    start = y
+                continue
+            if start is not None:
+                runs.append((start, y - 1))
+                start = None
+        if start is not None:
+            runs.append((start, self.height - 1))
+        return runs
+
+    def firstBorderRow(self, left, right):
+        """The first row inked across (nearly) the whole width, or None."""
+        for y in range(self.height):
+            if sum(1 for x in range(left, right) if self.isInk(x, y)) >= 0.9 * (right - left):
+                return y
+        return None
+
+
+def requireTools():
+    """Names the tools this harness needs that are missing."""
+    return [tool for tool in ("Xvfb", "xdotool", "import", "wine", "runuser")
+            if shutil.which(tool) is None]
