@@ -138,7 +138,10 @@ struct Replacement {
 };
 
 // ReplaceFileW keeps the old file's security, creation time, short name and
-// streams, and swaps the content in one step.
+// streams, and swaps the content in one step. It is documented to take
+// extended-length paths; Wine 8.0's does not (it fails with ERROR_INVALID_NAME
+// or corrupts its caller's stack, depending on the path), which matters only
+// when a note whose path goes in the extended form is saved over under Wine.
 Replacement replaceExisting(const std::wstring& temp, const WriteTarget& target) {
     Replacement replacement;
     for (int attempt = 0;; ++attempt) {

@@ -77,24 +77,43 @@ TEST_F(NoteFilesTest, WriteReplacesTheWholeContentAndCreatesAMissingFile) {
 
 // Past the ordinary length limit of Windows paths the system is handed the
 // extended-length form; every operation must still reach the note.
-TEST_F(NoteFilesTest, NotesFarPastTheOrdinaryPathLengthWork) {
-    std::string deep = notesDir;
-    for (int level = 0; deep.size() < 400; ++level) {
-        deep = joinPath({deep, "folder number " + std::to_string(level) + " with a long name"});
+class FarNoteTest : public NoteFilesTest {
+protected:
+    void SetUp() override {
+        NoteFilesTest::SetUp();
+        std::string deep = notesDir;
+        for (int level = 0; deep.size() < 400; ++level) {
+            deep = joinPath({deep, "folder number " + std::to_string(level) + " with a long name"});
+        }
+        ASSERT_TRUE(fsCreateFolders(deep).ok);
+        notesDir = deep;
+        path = joinPath({deep, "far away.md"});
+        ASSERT_GT(path.size(), 400u);
     }
-    ASSERT_TRUE(fsCreateFolders(deep).ok);
-    notesDir = deep;
-    const std::string path = joinPath({deep, "far away.md"});
-    ASSERT_GT(path.size(), 400u);
+    std::string path;
+};
 
+TEST_F(FarNoteTest, NotesFarPastTheOrdinaryPathLengthWork) {
     ASSERT_TRUE(writeNote(path, "far\r\naway").ok);
     const ReadOutcome read = readNote(path);
     EXPECT_TRUE(read.ok) << read.failureText;
     EXPECT_EQ(read.editorText, "far\r\naway");
     EXPECT_EQ(listNotes(), (std::vector<std::string>{"far away.md"}));
     EXPECT_EQ(nextUntitledName(), std::optional<std::string>("Untitled.md"));
+    EXPECT_TRUE(deleteNote(path).ok);
+    EXPECT_TRUE(listNotes().empty());
+}
+
+TEST_F(FarNoteTest, NoteFarPastTheOrdinaryPathLengthIsSavedOver) {
+    if (replaceFileBreaksOn(path)) {
+        GTEST_SKIP() << "Wine's ReplaceFileW breaks on extended-length paths";
+    }
+    ASSERT_TRUE(writeNote(path, "far\r\naway").ok);
     ASSERT_TRUE(writeNote(path, "again").ok);
     EXPECT_EQ(readNote(path).editorText, "again");
+    const FsListing folder = fsListFolder(notesDir);
+    ASSERT_EQ(folder.entries.size(), 1u) << "no temporary file may stay";
+    EXPECT_EQ(folder.entries[0].name, "far away.md");
     EXPECT_TRUE(deleteNote(path).ok);
     EXPECT_TRUE(listNotes().empty());
 }
@@ -108,7 +127,9 @@ struct FailureCase {
     std::function<void(const fs::path& notes)> prepare;
     const char* name; // joined to notesDir
     Action action;
-    const char* expected; // the failure text after "<step> <path>: "
+    std::uint32_t code;  // the Windows error code met; 0 for a text of the program's own
+    const char* message; // after "<step> <path>: ": the English message for code, or
+                         // the program's own text
     const char* step;
 };
 
@@ -132,34 +153,35 @@ TEST_P(FailureTextTest, DescribesStepPathAndSystemMessage) {
     }
     const std::string prefix =
         c.action == Action::read ? "Could not open file:\n" : "Could not save file:\n";
-    EXPECT_EQ(text, prefix + c.step + " " + path + ": " + c.expected);
+    const std::string message = c.code == 0 ? c.message : messageFor(c.code, c.message);
+    EXPECT_EQ(text, prefix + c.step + " " + path + ": " + message);
     EXPECT_EQ(namesIn(notes()), before) << "a failure leaves the folder as it was";
 }
 
 void nothing(const fs::path&) {}
 
 const FailureCase failureCases[] = {
-    {"ReadMissingFile", nothing, "missing.md", Action::read,
+    {"ReadMissingFile", nothing, "missing.md", Action::read, errorFileNotFound,
      "The system cannot find the file specified.", "open"},
-    {"ReadInMissingFolder", nothing, "no folder\\x.md", Action::read,
+    {"ReadInMissingFolder", nothing, "no folder\\x.md", Action::read, errorPathNotFound,
      "The system cannot find the path specified.", "open"},
     {"ReadAFolder", [](const fs::path& n) { fs::create_directories(n / "folder.md"); }, "folder.md",
-     Action::read, "Incorrect function.", "read"},
+     Action::read, errorInvalidFunction, "Incorrect function.", "read"},
     {"ReadZeroByte", [](const fs::path& n) { writeBytes(n / "zero.md", std::string("a\0b", 3)); },
-     "zero.md", Action::read, "The file holds a zero byte and is not UTF-8 text.", "read"},
+     "zero.md", Action::read, 0, "The file holds a zero byte and is not UTF-8 text.", "read"},
     {"ReadUtf16File",
      [](const fs::path& n) { writeBytes(n / "wide.txt", std::string("\xFF\xFEh\0i\0", 6)); },
-     "wide.txt", Action::read, "The file holds a zero byte and is not UTF-8 text.", "read"},
+     "wide.txt", Action::read, 0, "The file holds a zero byte and is not UTF-8 text.", "read"},
     {"WriteAFolder", [](const fs::path& n) { fs::create_directories(n / "folder.md"); },
-     "folder.md", Action::write, "is a directory", "open"},
-    {"WriteInMissingFolder", nothing, "no folder\\x.md", Action::write,
+     "folder.md", Action::write, 0, "is a directory", "open"},
+    {"WriteInMissingFolder", nothing, "no folder\\x.md", Action::write, errorPathNotFound,
      "The system cannot find the path specified.", "open"},
     {"WriteReadOnlyFile",
      [](const fs::path& n) {
          writeBytes(n / "locked.md", "kept\n");
          ASSERT_TRUE(fsSetReadOnly(pathText(n / "locked.md"), true).ok);
      },
-     "locked.md", Action::write, "Access is denied.", "open"},
+     "locked.md", Action::write, errorAccessDenied, "Access is denied.", "open"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailureTextTest, ::testing::ValuesIn(failureCases), LabelName());
@@ -253,14 +275,16 @@ TEST_F(NoteFilesTest, DeleteOfAMissingNoteDescribesTheFailure) {
     const DeleteOutcome deleted = deleteNote(notePath("missing.md"));
     EXPECT_FALSE(deleted.ok);
     EXPECT_EQ(deleted.description,
-              "remove " + notePath("missing.md") + ": The system cannot find the file specified.");
+              "remove " + notePath("missing.md") + ": " +
+                  messageFor(errorFileNotFound, "The system cannot find the file specified."));
 }
 
 TEST_F(NoteFilesTest, DeleteRefusesAFolder) {
     fs::create_directories(notes() / "folder.md");
     const DeleteOutcome deleted = deleteNote(notePath("folder.md"));
     EXPECT_FALSE(deleted.ok);
-    EXPECT_EQ(deleted.description, "remove " + notePath("folder.md") + ": Access is denied.");
+    EXPECT_EQ(deleted.description, "remove " + notePath("folder.md") + ": " +
+                                       messageFor(errorAccessDenied, "Access is denied."));
     EXPECT_TRUE(fs::is_directory(notes() / "folder.md"));
 }
 

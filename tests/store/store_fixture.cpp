@@ -1,5 +1,6 @@
 #include "store_fixture.h"
 
+#include "store/fs.h"
 #include "store/notes_folder.h"
 #include "text/paths.h"
 
@@ -9,6 +10,10 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace store_test {
 
@@ -39,6 +44,34 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
+std::string messageFor(std::uint32_t code, std::string_view english) {
+#ifdef _WIN32
+    (void)english;
+    return systemMessage(code);
+#else
+    // The stand-in words every code it knows as Windows does in US English; a
+    // mismatch here is a wrong code or a misspelt text in a test's table.
+    EXPECT_EQ(systemMessage(code), english) << "message for code " << code;
+    return std::string(english);
+#endif
+}
+
+bool runningUnderWine() {
+#ifdef _WIN32
+    // Wine's ntdll exports its version; Windows' does not.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+bool replaceFileBreaksOn(std::string_view path) {
+    // The store hands paths from 248 UTF-16 units on in the extended form.
+    constexpr std::size_t extendedFormFrom = 248;
+    return runningUnderWine() && path.size() >= extendedFormFrom;
+}
+
 void setEnvironment(const char* name, const std::optional<std::string>& value) {
 #ifdef _WIN32
     // The C runtime removes a variable set to the empty text.
@@ -51,6 +84,41 @@ void setEnvironment(const char* name, const std::optional<std::string>& value) {
     }
 #endif
 }
+
+#ifdef _WIN32
+namespace {
+
+// Removes a folder and all it holds, read-only files included. The path is in
+// the extended form, which reaches the folders past MAX_PATH some tests make
+// and std::filesystem cannot remove. Whatever cannot be removed stays.
+void removeTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry{};
+    const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            const std::wstring child = folder + L"\\" + name;
+            const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            const bool isLink = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (isFolder && !isLink) {
+                removeTree(child);
+            } else if (isFolder) {
+                RemoveDirectoryW(child.c_str());
+            } else {
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+} // namespace
+#endif
 
 void StoreTest::SetUp() {
     savedCurrentDirectory = fs::current_path();
@@ -70,6 +138,9 @@ void StoreTest::TearDown() {
     fs::current_path(savedCurrentDirectory);
     setEnvironment("USERPROFILE", savedProfile);
     notesDir = savedNotesDir;
+#ifdef _WIN32
+    removeTree(L"\\\\?\\" + root.wstring());
+#else
     std::error_code ignored;
     // Folders a test made unreadable or unwritable are opened up again first.
     for (auto it = fs::recursive_directory_iterator(root, ignored);
@@ -79,6 +150,7 @@ void StoreTest::TearDown() {
         }
     }
     fs::remove_all(root, ignored);
+#endif
 }
 
 std::string StoreTest::storePath(std::string_view relative) const {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -41,6 +42,22 @@ requires requires(const Case& testCase) {
 std::ostream& operator<<(std::ostream& out, const Case& testCase) {
     return out << testCase.label;
 }
+
+// The message a failure text carries for a Windows error code. Natively it is
+// the English text given, the stand-in's own wording; on Windows it is the
+// system's message for the code, whose wording differs between Windows
+// versions, languages and Wine. Either way a failure text built from it still
+// shows which code was met.
+std::string messageFor(std::uint32_t code, std::string_view english);
+
+// Whether the Windows build runs under Wine rather than Windows.
+bool runningUnderWine();
+
+// Whether saving over the note at the path would meet Wine 8.0's ReplaceFileW
+// on an extended-length path, which Windows documents it to take but Wine
+// mishandles: depending on the path it fails with ERROR_INVALID_NAME or
+// returns with its caller's stack corrupted.
+bool replaceFileBreaksOn(std::string_view path);
 
 // Sets (or with std::nullopt removes) an environment variable.
 void setEnvironment(const char* name, const std::optional<std::string>& value);

@@ -1,0 +1,321 @@
+// What only Windows can show: names that match without regard to case, the
+// hidden, system and read-only marks, a note held open by another handle,
+// paths past MAX_PATH checked through the system itself, and the system's own
+// messages.
+#include "store_fixture.h"
+
+#include "store/fs.h"
+#include "store/note_files.h"
+#include "store/notes_folder.h"
+#include "text/paths.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace store_test {
+namespace {
+
+using store_test::operator<<;
+
+constexpr DWORD marks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+class WindowsNoteFilesTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        fs::create_directories(notes());
+    }
+    fs::path notes() const { return root / "notes"; }
+    std::string notePath(std::string_view name) const { return joinPath({notesDir, name}); }
+};
+
+// The extended form of a full path, which the system takes at any length.
+std::wstring systemForm(std::string_view path) {
+    return L"\\\\?\\" + fs::path(std::u8string(path.begin(), path.end())).wstring();
+}
+
+DWORD attributesOf(std::string_view path) {
+    return GetFileAttributesW(systemForm(path).c_str());
+}
+
+bool setAttributes(std::string_view path, DWORD attributes) {
+    return SetFileAttributesW(systemForm(path).c_str(), attributes) != 0;
+}
+
+// The file's bytes as the system reads them; std::nullopt when it cannot.
+std::optional<std::string> systemBytes(std::string_view path) {
+    const HANDLE file = CreateFileW(systemForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        bytes.append(buffer, got);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+// ---- Names match without regard to case ---------------------------------------------
+
+struct TakenNamesCase {
+    const char* label;
+    std::vector<const char*> files;
+    const char* expected;
+};
+
+class UntitledCaseTest : public WindowsNoteFilesTest,
+                         public ::testing::WithParamInterface<TakenNamesCase> {};
+
+TEST_P(UntitledCaseTest, NameTakenInAnyCaseIsNotFree) {
+    for (const char* name : GetParam().files) {
+        writeBytes(notes() / name, "");
+    }
+    EXPECT_EQ(nextUntitledName(), std::optional<std::string>(GetParam().expected));
+}
+
+const TakenNamesCase takenNamesCases[] = {
+    {"LowerCasePlainName", {"untitled.md"}, "Untitled 1.md"},
+    {"UpperCaseRun", {"UNTITLED.MD", "UNTITLED 1.MD"}, "Untitled 2.md"},
+    {"MixedCaseGap", {"untitled.Md", "uNTITLED 2.md"}, "Untitled 1.md"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, UntitledCaseTest, ::testing::ValuesIn(takenNamesCases),
+                         LabelName());
+
+// ---- Hidden and system marks ---------------------------------------------------------
+
+struct MarkCase {
+    const char* label;
+    DWORD attributes;
+};
+
+class KeptMarkTest : public WindowsNoteFilesTest, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(KeptMarkTest, SavingOverAMarkedNoteKeepsItsMarks) {
+    const std::string path = notePath("marked.md");
+    writeBytes(notes() / "marked.md", "old\n");
+    ASSERT_TRUE(setAttributes(path, GetParam().attributes));
+    ASSERT_EQ(attributesOf(path) & marks, GetParam().attributes);
+
+    const WriteOutcome written = writeNote(path, "new\r\ntext");
+
+    ASSERT_TRUE(written.ok) << written.failureText;
+    EXPECT_EQ(systemBytes(path), std::optional<std::string>("new\ntext"));
+    EXPECT_EQ(attributesOf(path) & marks, GetParam().attributes);
+    EXPECT_EQ(attributesOf(path) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(listNotes(), (std::vector<std::string>{"marked.md"}));
+    EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"marked.md"}));
+}
+
+const MarkCase markCases[] = {
+    {"Hidden", FILE_ATTRIBUTE_HIDDEN},
+    {"System", FILE_ATTRIBUTE_SYSTEM},
+    {"HiddenAndSystem", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+};
+
+INSTANTIATE_TEST_SUITE_P(Marks, KeptMarkTest, ::testing::ValuesIn(markCases), LabelName());
+
+// The folder's own desktop.ini, hidden and system as Explorer writes it, is a
+// file like any other: the folder is in use and gets no sample notes.
+TEST_F(WindowsNoteFilesTest, HiddenSystemDesktopIniPreventsSeeding) {
+    const std::string desktopIni = notePath("desktop.ini");
+    writeBytes(notes() / "desktop.ini", "[.ShellClassInfo]\r\n");
+    ASSERT_TRUE(setAttributes(desktopIni, marks));
+    createWelcomeNote();
+    EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"desktop.ini"}));
+}
+
+// ---- Read-only notes -----------------------------------------------------------------
+
+TEST_F(WindowsNoteFilesTest, ReadOnlyNoteRefusesASaveAndIsDeletedAnyway) {
+    const std::string path = notePath("locked.md");
+    writeBytes(notes() / "locked.md", "kept\n");
+    ASSERT_TRUE(setAttributes(path, FILE_ATTRIBUTE_READONLY));
+
+    const WriteOutcome written = writeNote(path, "lost");
+
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.failureText,
+              "Could not save file:\nopen " + path + ": " + systemMessage(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(systemBytes(path), std::optional<std::string>("kept\n"));
+    EXPECT_NE(attributesOf(path) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"locked.md"}));
+
+    const DeleteOutcome deleted = deleteNote(path);
+    EXPECT_TRUE(deleted.ok) << deleted.description;
+    EXPECT_EQ(attributesOf(path), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(namesIn(notes()).empty());
+}
+
+// Another handle without FILE_SHARE_DELETE makes the removal fail after the
+// read-only mark was cleared for it; the note that stays is read-only again.
+TEST_F(WindowsNoteFilesTest, DeleteRefusedWhileTheNoteIsHeldOpenKeepsItReadOnly) {
+    const std::string path = notePath("held.md");
+    writeBytes(notes() / "held.md", "stays");
+    ASSERT_TRUE(setAttributes(path, FILE_ATTRIBUTE_READONLY));
+    const HANDLE held = CreateFileW(systemForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    const DeleteOutcome deleted = deleteNote(path);
+    CloseHandle(held);
+
+    EXPECT_FALSE(deleted.ok);
+    EXPECT_EQ(deleted.description,
+              "remove " + path + ": " + systemMessage(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(systemBytes(path), std::optional<std::string>("stays"));
+    EXPECT_NE(attributesOf(path) & FILE_ATTRIBUTE_READONLY, 0u);
+
+    const DeleteOutcome released = deleteNote(path);
+    EXPECT_TRUE(released.ok) << released.description;
+    EXPECT_EQ(attributesOf(path), INVALID_FILE_ATTRIBUTES);
+}
+
+// ---- Paths around MAX_PATH -----------------------------------------------------------
+
+struct LengthCase {
+    const char* label;
+    std::size_t length; // UTF-16 units of the note's full path
+};
+
+class PathLengthTest : public WindowsNoteFilesTest,
+                       public ::testing::WithParamInterface<LengthCase> {
+protected:
+    // A note path of exactly the case's length, in folders made below notesDir,
+    // which becomes the note's own folder.
+    std::string makeNotePath() {
+        const std::size_t length = GetParam().length;
+        std::string folder = notesDir;
+        while (length > folder.size() + 150) {
+            folder = joinPath({folder, std::string(100, 'f')});
+        }
+        EXPECT_TRUE(fsCreateFolders(folder).ok);
+        notesDir = folder;
+        const std::size_t nameLength = length - folder.size() - 1;
+        return joinPath({folder, std::string(nameLength - 3, 'n') + ".md"});
+    }
+    std::string noteName(const std::string& path) const { return std::string(baseName(path)); }
+};
+
+TEST_P(PathLengthTest, NoteIsWrittenReadListedAndDeleted) {
+    const std::string path = makeNotePath();
+    ASSERT_EQ(path.size(), GetParam().length);
+
+    const WriteOutcome written = writeNote(path, "long\r\nway");
+    ASSERT_TRUE(written.ok) << written.failureText;
+    EXPECT_EQ(systemBytes(path), std::optional<std::string>("long\nway"));
+    const ReadOutcome read = readNote(path);
+    EXPECT_TRUE(read.ok) << read.failureText;
+    EXPECT_EQ(read.editorText, "long\r\nway");
+    EXPECT_EQ(listNotes(), (std::vector<std::string>{noteName(path)}));
+
+    const DeleteOutcome deleted = deleteNote(path);
+    EXPECT_TRUE(deleted.ok) << deleted.description;
+    EXPECT_EQ(systemBytes(path), std::nullopt);
+    EXPECT_TRUE(fsListFolder(notesDir).entries.empty());
+}
+
+TEST_P(PathLengthTest, NoteIsSavedOverWhole) {
+    const std::string path = makeNotePath();
+    ASSERT_EQ(path.size(), GetParam().length);
+    if (replaceFileBreaksOn(path)) {
+        GTEST_SKIP() << "Wine's ReplaceFileW breaks on extended-length paths";
+    }
+    ASSERT_TRUE(writeNote(path, std::string(5000, 'x')).ok);
+
+    const WriteOutcome written = writeNote(path, "short\r\n");
+
+    ASSERT_TRUE(written.ok) << written.failureText;
+    EXPECT_EQ(systemBytes(path), std::optional<std::string>("short\n"));
+    const FsListing folder = fsListFolder(notesDir);
+    ASSERT_EQ(folder.entries.size(), 1u) << "no temporary file may stay";
+    EXPECT_EQ(folder.entries[0].name, noteName(path));
+}
+
+// The store hands paths from 248 units on in the extended form.
+const LengthCase lengthCases[] = {
+    {"LastOrdinary", 247}, {"FirstExtended", 248}, {"LongestBelowMaxPath", 259},
+    {"MaxPath", 260},      {"PastMaxPath", 261},   {"FarPastMaxPath", 700},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PathLengthTest, ::testing::ValuesIn(lengthCases), LabelName());
+
+// ---- The system's messages -----------------------------------------------------------
+
+// FormatMessageW's text for the code, US English first, as a single line.
+std::optional<std::string> formatMessageText(DWORD code) {
+    for (const DWORD language : {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 0}) {
+        wchar_t* text = nullptr;
+        const DWORD length =
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        if (length == 0) {
+            continue;
+        }
+        std::wstring wide(text, length);
+        LocalFree(text);
+        wide.erase(wide.find_last_not_of(L"\r\n") + 1);
+        return pathText(fs::path(wide));
+    }
+    return std::nullopt;
+}
+
+class SystemMessageTest : public ::testing::TestWithParam<DWORD> {};
+
+TEST_P(SystemMessageTest, MessageIsTheSystemsOwnLineForTheCode) {
+    const std::string message = systemMessage(GetParam());
+    EXPECT_FALSE(message.empty());
+    EXPECT_NE(message.back(), '\n');
+    EXPECT_NE(message.back(), '\r');
+    EXPECT_EQ(message.rfind("winapi error #", 0), std::string::npos) << message;
+    EXPECT_EQ(std::optional<std::string>(message), formatMessageText(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SystemMessageTest,
+                         ::testing::Values(ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
+                                           ERROR_ACCESS_DENIED, ERROR_DISK_FULL),
+                         [](const ::testing::TestParamInfo<DWORD>& code) {
+                             return "Code" + std::to_string(code.param);
+                         });
+
+// The failure texts tell the codes apart only by their messages.
+TEST(SystemMessages, CodesTheStoreMeetsHaveDistinctMessages) {
+    std::vector<std::string> messages;
+    for (const DWORD code : {ERROR_INVALID_FUNCTION, ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
+                             ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_DISK_FULL}) {
+        messages.push_back(systemMessage(code));
+    }
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ(std::adjacent_find(messages.begin(), messages.end()), messages.end());
+}
+
+struct UnknownCodeCase {
+    const char* label;
+    DWORD code;
+    const char* expected;
+};
+
+class UnknownCodeTest : public ::testing::TestWithParam<UnknownCodeCase> {};
+
+TEST_P(UnknownCodeTest, CodeWithoutAMessageIsNamedByItsNumber) {
+    ASSERT_EQ(formatMessageText(GetParam().code), std::nullopt);
+    EXPECT_EQ(systemMessage(GetParam().code), GetParam().expected);
+}
+
+// The customer bit marks codes that no system message describes.
+const UnknownCodeCase unknownCodeCases[] = {
+    {"CustomerCode", 0x2000BEEF, "winapi error #536919791"},
+    {"HighestCode", 0xFFFFFFFF, "winapi error #4294967295"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codes, UnknownCodeTest, ::testing::ValuesIn(unknownCodeCases),
+                         LabelName());
+
+} // namespace
+} // namespace store_test
