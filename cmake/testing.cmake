@@ -16,7 +16,7 @@ function(vn_test name)
       ENVIRONMENT "VN_WINE_RUN_DIR=${VN_WINE_RUN_DIR}"
       TIMEOUT 600)
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   endif()
 endfunction()
 
