@@ -41,6 +41,7 @@ def main():
     parser.add_argument("--log-dir", required=True)
     parser.add_argument("--notes", type=int, default=10000)
     arguments = parser.parse_args()
+    arguments.exe = os.path.abspath(arguments.exe)
     requireTools()
     desktop = Desktop(arguments.log_dir).start()
     try:

@@ -128,4 +128,9 @@ BOOL UpdateWindow(HWND handle) {
     return findWindow(handle) != nullptr ? 1 : 0;
 }
 
+// Nothing is painted here; the call only says whether the window exists.
+BOOL InvalidateRect(HWND handle, const RECT* /*area*/, BOOL /*erase*/) {
+    return handle == nullptr || findWindow(handle) != nullptr ? 1 : 0;
+}
+
 } // namespace winsim

@@ -136,6 +136,10 @@ LRESULT listProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
         list.selection = -1;
         return 0;
     case LB_GETCOUNT: return static_cast<LRESULT>(list.items.size());
+    case LB_INITSTORAGE:
+        list.items.reserve(list.items.size() + wParam);
+        return static_cast<LRESULT>(list.items.capacity());
+    case WM_SETREDRAW: list.redraw = wParam != 0; return 0;
     case LB_GETCURSEL: return list.selection < 0 ? LB_ERR : list.selection;
     case LB_SETCURSEL: return setSelection(list, wParam);
     case LB_GETTEXTLEN:

@@ -14,6 +14,7 @@ constexpr int listItemHeight = 16;
 struct ListState {
     std::vector<std::u16string> items;
     int selection = -1;
+    bool redraw = true; // WM_SETREDRAW: false while the program fills the list
 };
 
 LRESULT listProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -114,7 +114,8 @@ public:
     // ---- Reading the screen, at any time ----
     std::string caption() const; // the main window's caption
     std::vector<std::string> listItems() const;
-    int listSelection() const; // -1 for none
+    int listSelection() const;
+    bool listRedraws() const; // false while WM_SETREDRAW has switched drawing off // -1 for none
     std::string editorText() const;
     std::pair<int, int> editorSelection() const;
     Focus focus() const;

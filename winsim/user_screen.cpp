@@ -33,6 +33,11 @@ std::vector<std::string> User::listItems() const {
     return items;
 }
 
+bool User::listRedraws() const {
+    const Window* list = listWindow();
+    return list != nullptr && list->list->redraw;
+}
+
 int User::listSelection() const {
     const Window* list = listWindow();
     return list != nullptr ? list->list->selection : -1;

@@ -36,11 +36,22 @@ std::optional<std::string> listItemText(LRESULT index) {
 } // namespace
 
 void refreshFileList() {
+    const std::vector<std::string> names = listNotes();
+    // A folder may hold thousands of notes: the list is told how many are
+    // coming and draws once when all are in, not after every item.
+    std::size_t bytes = 0;
+    for (const std::string& name : names) {
+        bytes += (name.size() + 1) * sizeof(WCHAR);
+    }
+    sendMessage(hwndList, WM_SETREDRAW, 0, 0);
     sendMessage(hwndList, LB_RESETCONTENT, 0, 0);
-    for (const std::string& name : listNotes()) {
+    sendMessage(hwndList, LB_INITSTORAGE, names.size(), static_cast<LPARAM>(bytes));
+    for (const std::string& name : names) {
         const std::u16string units = utf16str(name);
         sendMessage(hwndList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(units.c_str()));
     }
+    sendMessage(hwndList, WM_SETREDRAW, 1, 0);
+    win::InvalidateRect(hwndList, nullptr, 1);
 }
 
 void loadFile(const std::string& path) {

@@ -177,6 +177,7 @@ constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_ACTIVATE = 0x0006;
 constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_SETREDRAW = 0x000B;
 constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
@@ -232,6 +233,7 @@ constexpr UINT LB_GETCURSEL = 0x0188;
 constexpr UINT LB_GETTEXT = 0x0189;
 constexpr UINT LB_GETTEXTLEN = 0x018A;
 constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr UINT LB_INITSTORAGE = 0x01A8;
 constexpr LRESULT LB_ERR = -1;
 
 constexpr WORD LBN_SELCHANGE = 1;
@@ -329,6 +331,7 @@ constexpr WORD hiWord(WPARAM value) {
     X(user32, PostQuitMessage, void(int))                                                          \
     X(user32, ShowWindow, BOOL(HWND, int))                                                         \
     X(user32, UpdateWindow, BOOL(HWND))                                                            \
+    X(user32, InvalidateRect, BOOL(HWND, const RECT*, BOOL))                                       \
     X(user32, SendMessageW, LRESULT(HWND, UINT, WPARAM, LPARAM))                                   \
     X(user32, GetWindowTextLengthW, int(HWND))                                                     \
     X(user32, GetWindowTextW, int(HWND, WCHAR*, int))                                              \

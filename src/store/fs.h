@@ -82,7 +82,10 @@ struct FsListing {
     std::vector<FsEntry> entries; // every entry but "." and "..", in the system's order;
                                   // those read before a failure midway
 };
-FsListing fsListFolder(std::string_view path);
+// How much of a folder to read: all of it, or only up to the first entry
+// that is not a folder (enough to know whether the folder holds any file).
+enum class FsListExtent { everything, untilFirstFile };
+FsListing fsListFolder(std::string_view path, FsListExtent extent = FsListExtent::everything);
 
 // Whether anything stands at the path (a link counts itself, not its target).
 FsStatus fsProbe(std::string_view path);

@@ -73,7 +73,7 @@ FsStatus fsCreateFolders(std::string_view path) {
     return errnoFailure(FsStep::create, err, posixPath);
 }
 
-FsListing fsListFolder(std::string_view path) {
+FsListing fsListFolder(std::string_view path, FsListExtent extent) {
     FsListing listing;
     const std::string posixPath = toPosixPath(path);
     if (isFolder(posixPath) && ownerLacks(posixPath, S_IRUSR)) {
@@ -113,6 +113,9 @@ FsListing fsListFolder(std::string_view path) {
             kind = FsEntryKind::folderLink;
         }
         listing.entries.push_back(FsEntry{name, kind});
+        if (extent == FsListExtent::untilFirstFile && kind != FsEntryKind::folder) {
+            break;
+        }
     }
     closedir(folder);
     return listing;

@@ -92,7 +92,7 @@ FsStatus fsCreateFolders(std::string_view path) {
     return fsFailure(FsStep::create, error);
 }
 
-FsListing fsListFolder(std::string_view path) {
+FsListing fsListFolder(std::string_view path, FsListExtent extent) {
     FsListing listing;
     const std::optional<std::wstring> wide = toWide(path);
     if (!wide) {
@@ -123,6 +123,10 @@ FsListing fsListFolder(std::string_view path) {
             kind = link ? FsEntryKind::folderLink : FsEntryKind::folder;
         }
         listing.entries.push_back(FsEntry{fromWide(name.data(), name.size()), kind});
+        if (extent == FsListExtent::untilFirstFile && kind != FsEntryKind::folder) {
+            FindClose(find);
+            return listing;
+        }
     } while (FindNextFileW(find, &data));
     const DWORD error = GetLastError();
     if (error != ERROR_NO_MORE_FILES) {

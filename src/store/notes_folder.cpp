@@ -68,7 +68,7 @@ void prepareNotesFolder() {
 void createWelcomeNote() {
     // A folder that cannot be listed is seeded too; creating only where no
     // file stands keeps any note already there untouched.
-    if (holdsAnyFile(fsListFolder(notesDir))) {
+    if (holdsAnyFile(fsListFolder(notesDir, FsListExtent::untilFirstFile))) {
         return;
     }
     for (const SeedNote& seed : {welcomeNote, ideasNote}) {

@@ -33,6 +33,7 @@ TEST_F(ChoosingNotes, CtrlSWithTheListFocusedSavesWithLfLineEnds) {
     user.step([&] {
         EXPECT_EQ(user.caption(), welcomeCaption);
         EXPECT_EQ(user.listSelection(), -1); // the refill drops the selection
+        EXPECT_TRUE(user.listRedraws());     // and leaves the list drawing again
     });
     user.close();
     EXPECT_EQ(runProgram(), 0);

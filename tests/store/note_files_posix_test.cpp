@@ -16,15 +16,7 @@
 namespace store_test {
 namespace {
 
-class PosixNoteFilesTest : public StoreTest {
-protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        fs::create_directories(notes());
-    }
-    fs::path notes() const { return root / "notes"; }
-    std::string notePath(std::string_view name) const { return joinPath({notesDir, name}); }
-};
+using PosixNoteFilesTest = NotesTest;
 
 mode_t modeOf(const fs::path& path) {
     struct stat info {};

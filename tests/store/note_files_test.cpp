@@ -12,16 +12,7 @@ namespace {
 
 using store_test::operator<<;
 
-class NoteFilesTest : public StoreTest {
-protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        fs::create_directories(notes());
-    }
-    fs::path notes() const { return root / "notes"; }
-    // The path as the program makes it: notesDir joined with the name.
-    std::string notePath(std::string_view name) const { return joinPath({notesDir, name}); }
-};
+using NoteFilesTest = NotesTest;
 
 // ---- Reading and writing round trips -----------------------------------------
 

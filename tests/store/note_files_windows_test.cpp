@@ -20,15 +20,7 @@ using store_test::operator<<;
 
 constexpr DWORD marks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-class WindowsNoteFilesTest : public StoreTest {
-protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        fs::create_directories(notes());
-    }
-    fs::path notes() const { return root / "notes"; }
-    std::string notePath(std::string_view name) const { return joinPath({notesDir, name}); }
-};
+using WindowsNoteFilesTest = NotesTest;
 
 // The extended form of a full path, which the system takes at any length.
 std::wstring systemForm(std::string_view path) {

@@ -2,6 +2,9 @@
 // with std::filesystem, so the store's tests can also be built for Windows.
 #pragma once
 
+#include "store/notes_folder.h"
+#include "text/paths.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,6 +82,18 @@ private:
     fs::path savedCurrentDirectory;
     std::optional<std::string> savedProfile;
     std::string savedNotesDir;
+};
+
+// A store test with its notes folder made: `root`/notes.
+class NotesTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        fs::create_directories(notes());
+    }
+    fs::path notes() const { return root / "notes"; }
+    // The path as the program makes it: notesDir joined with the name.
+    std::string notePath(std::string_view name) const { return joinPath({notesDir, name}); }
 };
 
 } // namespace store_test
