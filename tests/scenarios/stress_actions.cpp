@@ -68,6 +68,7 @@ void StressRun::clickItem() {
     }
     const std::string& item = dice_.pick(items);
     begin("click the list item \"" + item + "\"", false);
+    clickedNote_ = item;
     user_.clickListItem(item);
 }
 
@@ -79,6 +80,9 @@ void StressRun::doubleClickItem() {
         return;
     }
     const std::string& item = dice_.pick(items);
+    // The second click lands on whatever the first one's flow left under the
+    // pointer (a save during the prompt refills the list), so which note it
+    // loads is not checked.
     begin("double-click the list item \"" + item + "\"", false);
     user_.doubleClickListItem(item);
 }

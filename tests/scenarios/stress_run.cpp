@@ -3,6 +3,7 @@
 #include "app.h"
 #include "editing/document.h"
 #include "shell/globals.h"
+#include "store/notes_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,9 @@ bool StressRun::winding() const {
 
 void StressRun::whenIdle() {
     if (actionRunning_) {
-        shadow_.checkAfterAction(observe());
+        const Observed now = observe();
+        shadow_.checkAfterAction(now);
+        checkTheClickedNoteLoaded(now);
         reportProblems();
     }
     actionRunning_ = true;
@@ -253,19 +256,19 @@ void StressRun::log(const std::string& line) {
 }
 
 void StressRun::reportProblems() {
-    const std::vector<std::string> problems = shadow_.takeProblems();
-    if (problems.empty()) {
-        return;
+    for (const std::string& problem : shadow_.takeProblems()) {
+        reportProblem(problem);
     }
+}
+
+void StressRun::reportProblem(const std::string& problem) {
     std::string story;
     for (const std::string& line : recent_) {
         story += "\n  " + line;
     }
-    for (const std::string& problem : problems) {
-        ADD_FAILURE() << "seed " << seed_ << " (VINTREL_STRESS_SEED=" << seed_
-                      << " replays it), after action #" << done_ << ": " << problem
-                      << "\nWhat happened last:" << story;
-    }
+    ADD_FAILURE() << "seed " << seed_ << " (VINTREL_STRESS_SEED=" << seed_
+                  << " replays it), after action #" << done_ << ": " << problem
+                  << "\nWhat happened last:" << story;
 }
 
 void StressRun::checkNoStrayFiles() {
@@ -283,9 +286,25 @@ Observed StressRun::observe() {
     return Observed{user_.editorText(), replaced, user_.caption(), ::currentFile, ::modified};
 }
 
+// A save during the save prompt refills the list, and a note it adds in
+// front of the clicked one must not make another note load.
+void StressRun::checkTheClickedNoteLoaded(const Observed& now) {
+    if (clickedNote_ && now.editorTextReplaced &&
+        now.currentFile != ::notesDir + "\\" + *clickedNote_) {
+        reportProblem("the user clicked \"" + *clickedNote_ + "\" but the editor now holds " +
+                      now.currentFile);
+    }
+    clickedNote_.reset();
+}
+
 void StressRun::printSummary(double seconds) const {
     std::printf("stress: seed %llu, %ld actions in %d runs of the program, %.2f s\n",
                 static_cast<unsigned long long>(seed_), done_, runs_, seconds);
+    const Shadow::Tally& tally = shadow_.tally();
+    std::printf("stress: checked %d saved files, %d files after failed saves, %d texts that left "
+                "the editor saved, %d discarded by the user, %d captions a failed Save As kept\n",
+                tally.savesVerified, tally.failedSavesChecked, tally.textsLeftSaved,
+                tally.textsDiscarded, tally.staleCaptions);
     for (const auto& [name, count] : counts_) {
         std::printf("stress: %7d  %s\n", count, name.c_str());
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,10 @@ private:
     void begin(const std::string& description, bool userMayEdit);
     void log(const std::string& line);
     void reportProblems();
+    void reportProblem(const std::string& problem);
     void checkNoStrayFiles();
     Observed observe();
+    void checkTheClickedNoteLoaded(const Observed& now);
     bool winding() const; // done, or failed: the user only wants to close
 
     // The actions, each queuing what the user does.
@@ -85,6 +88,7 @@ private:
     bool actionRunning_ = false;
     int runs_ = 0;
     std::size_t setTextCallsSeen_ = 0;
+    std::optional<std::string> clickedNote_; // the list item the current action clicks
     Shadow shadow_;
     std::deque<std::string> recent_;
     std::map<std::string, int> counts_;

@@ -117,6 +117,9 @@ void Shadow::saveFailed(const std::string& captionNow) {
         problem("\"Could not save file:\" appeared although no save was asked for");
         return;
     }
+    if (pending_->file) {
+        ++tally_.failedSavesChecked;
+    }
     if (pending_->file && bytesAt(*pending_->file) != pending_->bytesBefore) {
         problem("a failed save changed " + *pending_->file + ": it held " +
                 describeBytes(pending_->bytesBefore) + ", now " +
@@ -149,6 +152,7 @@ void Shadow::settleSave() {
                 " instead of " + excerpt(fileFormOf(save.text)));
         return;
     }
+    ++tally_.savesVerified;
     if (stake_ && *stake_ == save.text) {
         savedAt_ = file;
     }
@@ -178,7 +182,11 @@ void Shadow::checkAfterAction(const Observed& now) {
         savedAt_.reset();
     } else if (stake_ && (now.editorTextReplaced || now.editorText != *stake_)) {
         // Replaced by an equal text (an empty one after New, say) is gone all the same.
-        if (!stillSafeOnDisk() && !discardAllowed_) {
+        if (stillSafeOnDisk()) {
+            ++tally_.textsLeftSaved;
+        } else if (discardAllowed_) {
+            ++tally_.textsDiscarded;
+        } else {
             problem("the user's text " + excerpt(*stake_) + " is gone: the editor holds " +
                     excerpt(now.editorText) +
                     (savedAt_ ? ", and " + *savedAt_ + " holds " + describeBytes(bytesAt(*savedAt_))
@@ -196,7 +204,9 @@ void Shadow::checkAfterAction(const Observed& now) {
     const std::string expected = captionForState(now.currentFile, now.modified);
     if (now.caption == expected) {
         staleCaption_.reset();
-    } else if (!staleCaption_ || now.caption != *staleCaption_) {
+    } else if (staleCaption_ && now.caption == *staleCaption_) {
+        ++tally_.staleCaptions;
+    } else {
         problem("the caption is \"" + now.caption + "\" but currentFile \"" + now.currentFile +
                 "\" and modified " + (now.modified ? "true" : "false") + " say \"" + expected +
                 "\"");

@@ -65,6 +65,16 @@ public:
 
     bool hasUnsavedText() const { return stake_.has_value() && !savedAt_.has_value(); }
 
+    // How often each check had something to check, for the run's summary.
+    struct Tally {
+        int savesVerified = 0;      // written files compared with the editor text
+        int failedSavesChecked = 0; // old contents compared after a failure box
+        int textsLeftSaved = 0;     // the user's text left the editor, found on disk
+        int textsDiscarded = 0;     // ... after the user's No or Yes to Delete
+        int staleCaptions = 0;      // captions a failed Save As left as they were
+    };
+    const Tally& tally() const { return tally_; }
+
 private:
     struct PendingSave {
         std::string text;
@@ -85,6 +95,7 @@ private:
     bool userMayEdit_ = false;
     bool discardAllowed_ = false;
     std::vector<std::string> problems_;
+    Tally tally_;
 };
 
 } // namespace scenario

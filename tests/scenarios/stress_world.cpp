@@ -143,7 +143,16 @@ std::string World::toggleReadOnly() {
     if (present.empty()) {
         return "found nothing to mark in " + folder.string();
     }
-    const fs::path file = folder / dice_.pick(present);
+    std::vector<std::string> readOnly;
+    for (const std::string& name : present) {
+        if (isReadOnly(folder / name)) {
+            readOnly.push_back(name);
+        }
+    }
+    // Marks are taken off about as often as they are put on, so the folder
+    // does not end up read-only throughout.
+    const bool clearOne = !readOnly.empty() && dice_.percent(60);
+    const fs::path file = folder / dice_.pick(clearOne ? readOnly : present);
     const bool makeReadOnly = !isReadOnly(file);
     setWritable(file, !makeReadOnly);
     return (makeReadOnly ? "made read-only " : "made writable ") + file.string();
