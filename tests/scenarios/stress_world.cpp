@@ -92,6 +92,13 @@ std::vector<std::string> World::filesInNotes() const {
 }
 
 std::string World::changeSomething() {
+    // A folder that is gone or refuses new files fails every save; the user
+    // soon puts it right.
+    std::error_code ignored;
+    const bool folderBroken = !fs::is_directory(notes_, ignored) || isReadOnly(notes_);
+    if (folderBroken && dice_.percent(40)) {
+        return changeNotesFolder();
+    }
     const std::size_t roll = dice_.below(100);
     if (roll < 40) {
         return writeFile();
