@@ -10,7 +10,8 @@ using winsim::ctrl;
 using winsim::key;
 
 // Words, accented letters, emoji (surrogate pairs, one with a skin tone), a
-// combining mark, right-to-left text, Enter, Tab and Backspace.
+// lone surrogate (its three-byte form), a combining mark, right-to-left text,
+// Enter, Tab and Backspace.
 const std::vector<std::string> typedPieces{"a",
                                            "note",
                                            "Hello",
@@ -26,6 +27,7 @@ const std::vector<std::string> typedPieces{"a",
                                            "e\u0301",
                                            "\U0001F600",
                                            "\U0001F44D\U0001F3FD",
+                                           "\xED\xB0\x80",
                                            "\u05E9\u05DC\u05D5\u05DD"};
 
 } // namespace
