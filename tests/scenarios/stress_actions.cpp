@@ -210,9 +210,22 @@ void StressRun::switchAway() {
     user_.switchAwayAndBack();
 }
 
+// The close box, Alt+F4 and File > Exit all take the road of the save prompt.
 void StressRun::closeWindow() {
-    begin("close the window", false);
-    user_.close();
+    switch (dice_.below(3)) {
+    case 0:
+        begin("close the window", false);
+        user_.close();
+        break;
+    case 1:
+        begin("press Alt+F4", false);
+        user_.press(winsim::alt(VK_F4));
+        break;
+    default:
+        begin("choose File > Exit", false);
+        user_.chooseMenu("File", "Exit");
+        break;
+    }
 }
 
 void StressRun::endSession() {
