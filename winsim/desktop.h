@@ -104,6 +104,10 @@ struct Desktop {
     std::optional<std::u16string> clipboard;
 
     std::deque<Step> steps;
+    std::function<void(Showing)> onBox; // the user deciding as things come
+    std::function<void()> onIdle;
+    bool queueingAhead = false; // what onBox or onIdle queues goes to `ahead` first
+    std::deque<Step> ahead;
     bool ended = false; // the story is over: GetMessageW answers 0 from now on
     bool endedBySession = false;
     bool failNextGetMessage = false;

@@ -114,7 +114,8 @@ BOOL runFileDialog(OPENFILENAMEW* dialog, bool save) {
     }
     ModalWindow shown(findWindow(dialog->hwndOwner));
     for (;;) {
-        auto answer = takeAnswer(describe(d.fileDialogs[index]),
+        auto answer = takeAnswer(save ? Showing::saveDialog : Showing::openDialog,
+                                 describe(d.fileDialogs[index]),
                                  save ? &acceptsSaveAnswer : &acceptsOpenAnswer);
         if (!answer || answer->kind == StepKind::cancelDialog) {
             return 0;

@@ -100,7 +100,8 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT flags)
     int button = dismissal(flags);
     if (!d.ended) { // once the story is over, boxes close unseen
         ModalWindow box(ownerWindow);
-        if (auto answer = takeAnswer(describe(d.messageBoxes[index]), &acceptsAnswer)) {
+        if (auto answer =
+                takeAnswer(Showing::messageBox, describe(d.messageBoxes[index]), &acceptsAnswer)) {
             if (answer->checksBox) {
                 checkExpectation(*answer, d.messageBoxes[index]);
             }

@@ -11,7 +11,19 @@ namespace winsim {
 namespace {
 
 void queue(Step step) {
-    desktop().steps.push_back(std::move(step));
+    auto& d = desktop();
+    (d.queueingAhead ? d.ahead : d.steps).push_back(std::move(step));
+}
+
+// Lets the deciding user queue steps that run before those already queued.
+void decideAhead(const std::function<void()>& decide) {
+    auto& d = desktop();
+    d.queueingAhead = true;
+    decide();
+    d.queueingAhead = false;
+    d.steps.insert(d.steps.begin(), std::make_move_iterator(d.ahead.begin()),
+                   std::make_move_iterator(d.ahead.end()));
+    d.ahead.clear();
 }
 
 Step answer(StepKind kind, std::string description) {
@@ -107,6 +119,11 @@ void User::cancelFileDialog() {
     queue(answer(StepKind::cancelDialog, "cancelFileDialog()"));
 }
 
+void User::respondAsThingsCome(std::function<void(Showing)> onBox, std::function<void()> onIdle) {
+    desktop().onBox = std::move(onBox);
+    desktop().onIdle = std::move(onIdle);
+}
+
 std::vector<std::string> User::pendingSteps() const {
     std::vector<std::string> descriptions;
     for (const Step& step : desktop().steps) {
@@ -136,6 +153,12 @@ IdleOutcome runNextIdleStep() {
     if (d.ended) {
         return IdleOutcome::storyOver;
     }
+    if (d.steps.empty() && d.onIdle) {
+        decideAhead(d.onIdle);
+    }
+    if (d.ended) {
+        return IdleOutcome::storyOver; // the deciding user broke the story
+    }
     if (d.steps.empty()) {
         return IdleOutcome::nothingLeft;
     }
@@ -151,11 +174,19 @@ IdleOutcome runNextIdleStep() {
     return IdleOutcome::ranStep;
 }
 
-std::optional<Step> takeAnswer(std::string_view showing, bool (*accepts)(StepKind)) {
+std::optional<Step> takeAnswer(Showing kind, std::string_view showing, bool (*accepts)(StepKind)) {
     auto& d = desktop();
+    bool asked = false;
     for (;;) {
         if (d.ended) {
             return std::nullopt;
+        }
+        const bool answerNext = !d.steps.empty() && (d.steps.front().kind == StepKind::freeAction ||
+                                                     accepts(d.steps.front().kind));
+        if (!answerNext && d.onBox && !asked) {
+            asked = true;
+            decideAhead([&] { d.onBox(kind); });
+            continue;
         }
         if (d.steps.empty()) {
             abandonStory("The program showed " + std::string(showing) +

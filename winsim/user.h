@@ -49,6 +49,10 @@ struct MessageBoxRecord {
 
 enum class Refusal { fileMissing, folderMissing, isFolder, replaceDeclined };
 
+// What the program shows when a user who decides as things come is asked for
+// an answer; its record is the last of messageBoxes() or fileDialogs().
+enum class Showing { messageBox, openDialog, saveDialog };
+
 // An answer the dialog did not accept; the dialog stayed open.
 struct RefusedAnswer {
     std::string path;
@@ -110,6 +114,15 @@ public:
     void answerOpenDialog(std::string_view nameOrPath);
     void answerSaveDialog(std::string_view nameOrPath, bool confirmOverwrite = true);
     void cancelFileDialog();
+
+    // ---- A user who decides as things come (a long random run) ----
+    // `onBox` is asked when the program shows a box or dialog and no answer
+    // for it stands next among the steps (also again when a dialog refused
+    // the answer it got); `onIdle` when the program waits for input and no
+    // step is left. What either queues is done next, ahead of any step
+    // already queued. Without them (or when they queue nothing fitting) such a
+    // moment fails the story as usual. resetDesktop forgets them.
+    void respondAsThingsCome(std::function<void(Showing)> onBox, std::function<void()> onIdle);
 
     // ---- Reading the screen, at any time ----
     std::string caption() const; // the main window's caption

@@ -125,6 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   user().close();
                               },
                               {"\"Test Program\"", "\"Other\""}},
+                    StoryCase{"decidingUserGivesNoAnswer",
+                              [] {
+                                  user().respondAsThingsCome([](winsim::Showing) {}, nullptr);
+                                  user().press(winsim::ctrl('S'));
+                              },
+                              {"\"Saved.\"", "no steps left"}},
                     StoryCase{"zeroCharacterCannotBeTyped",
                               [] {
                                   user().type(std::string("a\0b", 3));
@@ -146,6 +152,52 @@ TEST(CompleteStory, FailsNothing) {
     user().expectCaption("Test Program");
     user().close();
     EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(user().pendingSteps().empty());
+    winsim::resetDesktop();
+}
+
+// Typing into the list selects by first letter, and each selection shows a
+// box while later steps are still queued. (A box leaves the focus on the main
+// window here, so the list is clicked before each letter.)
+TEST(DecidingUser, AnswersBoxesAheadOfQueuedStepsAndDecidesWhenIdle) {
+    start();
+    for (const char* item : {"a.md", "b.md"}) {
+        sendMessage(program().list, LB_ADDSTRING, 0,
+                    reinterpret_cast<LPARAM>(utf16str(item).c_str()));
+    }
+    program().onCommand = [](WORD id, WORD code) {
+        if (id == IDC_LIST && code == LBN_SELCHANGE) {
+            win::MessageBoxW(program().main, u"Chosen", u"Test Program", MB_YESNOCANCEL);
+        }
+    };
+    std::vector<winsim::Showing> shown;
+    int idleMoments = 0;
+    int selectionAtTheEnd = -2;
+    user().respondAsThingsCome(
+        [&](winsim::Showing showing) {
+            shown.push_back(showing);
+            user().answerMessageBox(shown.size() == 1 ? IDCANCEL : IDYES);
+        },
+        [&] {
+            if (++idleMoments == 1) {
+                user().clickList();
+                user().type("a");
+            } else {
+                selectionAtTheEnd = user().listSelection();
+                user().close();
+            }
+        });
+    user().clickList();
+    user().type("a");
+    user().clickList();
+    user().type("b");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(shown, std::vector<winsim::Showing>(3, winsim::Showing::messageBox));
+    EXPECT_EQ(idleMoments, 2);
+    ASSERT_EQ(user().messageBoxes().size(), 3u);
+    EXPECT_EQ(user().messageBoxes()[0].answer, IDCANCEL);
+    EXPECT_EQ(user().messageBoxes()[1].answer, IDYES);
+    EXPECT_EQ(selectionAtTheEnd, 0); // a, b, then a again
     EXPECT_TRUE(user().pendingSteps().empty());
     winsim::resetDesktop();
 }

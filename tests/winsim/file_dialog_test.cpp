@@ -84,6 +84,22 @@ struct DialogCase {
 constexpr DWORD openFlags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
 constexpr DWORD saveFlags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
 
+TEST_F(FileDialogs, ADecidingUserIsAskedAgainAfterARefusedAnswer) {
+    std::vector<std::size_t> refusalsSeen;
+    user().respondAsThingsCome(
+        [&](winsim::Showing showing) {
+            EXPECT_EQ(showing, winsim::Showing::openDialog);
+            const winsim::FileDialogRecord& dialog = user().fileDialogs().back();
+            refusalsSeen.push_back(dialog.refused.size());
+            user().answerOpenDialog(dialog.refused.empty() ? "missing.md" : "exists.md");
+        },
+        nullptr);
+    const Outcome outcome = runDialog(false, openFlags, nullptr, 260, [] {});
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.buffer, folder + "\\exists.md");
+    EXPECT_EQ(refusalsSeen, (std::vector<std::size_t>{0, 1}));
+}
+
 class FileDialogAnswers : public FileDialogs, public testing::WithParamInterface<DialogCase> {};
 
 TEST_P(FileDialogAnswers, BecomeTheChosenPath) {

@@ -1,0 +1,313 @@
+#include "stress_run.h"
+
+#include "app.h"
+#include "editing/document.h"
+#include "shell/globals.h"
+#include "store/notes_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace scenario {
+
+namespace {
+
+constexpr std::size_t recentShown = 16;
+constexpr int changeWhileABoxIsUp = 6; // percent
+
+std::string baseOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+enum class BoxKind {
+    savePrompt,
+    deleteQuestion,
+    saveFailure,
+    openFailure,
+    deleteFailure,
+    about,
+    unknown
+};
+
+BoxKind kindOf(const winsim::MessageBoxRecord& box) {
+    const bool warning = box.caption == "Vintrel Notes" && box.flags == MB_ICONWARNING;
+    if (box.caption == "Vintrel Notes" && box.flags == (MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        return BoxKind::savePrompt;
+    }
+    if (box.caption == "Delete Note") {
+        return BoxKind::deleteQuestion;
+    }
+    if (warning && startsWith(box.text, "Could not save file:\n")) {
+        return BoxKind::saveFailure;
+    }
+    if (warning && startsWith(box.text, "Could not open file:\n")) {
+        return BoxKind::openFailure;
+    }
+    if (warning && startsWith(box.text, "Could not delete file:\n")) {
+        return BoxKind::deleteFailure;
+    }
+    if (box.caption == "About Vintrel Notes" && box.flags == MB_ICONINFORMATION) {
+        return BoxKind::about;
+    }
+    return BoxKind::unknown;
+}
+
+const char* nameOf(BoxKind kind) {
+    switch (kind) {
+    case BoxKind::savePrompt: return "box: save prompt";
+    case BoxKind::deleteQuestion: return "box: delete question";
+    case BoxKind::saveFailure: return "box: could not save";
+    case BoxKind::openFailure: return "box: could not open";
+    case BoxKind::deleteFailure: return "box: could not delete";
+    case BoxKind::about: return "box: about";
+    case BoxKind::unknown: break;
+    }
+    return "box: unknown";
+}
+
+const char* buttonName(int button) {
+    return button == IDYES ? "Yes" : button == IDNO ? "No" : button == IDOK ? "OK" : "Cancel";
+}
+
+} // namespace
+
+void StressRun::runUntilDone() {
+    while (!testing::Test::HasFailure()) {
+        winsim::resetDesktop();
+        user_.respondAsThingsCome([this](winsim::Showing showing) { whenShowing(showing); },
+                                  [this] { whenIdle(); });
+        shadow_.programStarted();
+        actionRunning_ = false;
+        setTextCallsSeen_ = 0;
+        ++runs_;
+        EXPECT_EQ(runVintrelNotes(), 0);
+        log("-- the program ended");
+        shadow_.checkAfterProgramEnded();
+        reportProblems();
+        checkNoStrayFiles();
+        if (done_ >= total_) {
+            break;
+        }
+    }
+}
+
+bool StressRun::winding() const {
+    return done_ >= total_ || testing::Test::HasFailure();
+}
+
+void StressRun::whenIdle() {
+    if (actionRunning_) {
+        const Observed now = observe();
+        shadow_.checkAfterAction(now);
+        checkTheClickedNoteLoaded(now);
+        reportProblems();
+    }
+    actionRunning_ = true;
+    if (winding()) {
+        begin("close the window to finish", false);
+        user_.close();
+        return;
+    }
+    pickAction();
+}
+
+void StressRun::pickAction() {
+    int totalWeight = 0;
+    for (const Action& action : actions()) {
+        totalWeight += action.weight;
+    }
+    int roll = static_cast<int>(dice_.below(static_cast<std::size_t>(totalWeight)));
+    for (const Action& action : actions()) {
+        roll -= action.weight;
+        if (roll < 0) {
+            ++done_;
+            ++counts_[action.name];
+            (this->*action.queue)();
+            return;
+        }
+    }
+}
+
+void StressRun::whenShowing(winsim::Showing showing) {
+    // What the box tells about a save in progress is taken first: a file
+    // changed behind the program afterwards must not count against it.
+    const std::vector<winsim::MessageBoxRecord>& boxes = user_.messageBoxes();
+    switch (showing) {
+    case winsim::Showing::messageBox:
+        if (kindOf(boxes.back()) == BoxKind::saveFailure) {
+            shadow_.saveFailed(user_.caption());
+        } else {
+            shadow_.settleSave();
+        }
+        break;
+    case winsim::Showing::saveDialog:
+        shadow_.saveDialogShown(user_.fileDialogs().size() - 1);
+        break;
+    case winsim::Showing::openDialog: shadow_.settleSave(); break;
+    }
+    if (!winding() && dice_.percent(changeWhileABoxIsUp)) {
+        changeFilesNow();
+    }
+    switch (showing) {
+    case winsim::Showing::messageBox: answerBox(boxes.back()); break;
+    case winsim::Showing::saveDialog: answerSaveDialog(); break;
+    case winsim::Showing::openDialog: answerOpenDialog(); break;
+    }
+    reportProblems();
+}
+
+void StressRun::answerBox(const winsim::MessageBoxRecord& box) {
+    const BoxKind kind = kindOf(box);
+    ++counts_[nameOf(kind)];
+    switch (kind) {
+    case BoxKind::savePrompt: answerSavePrompt(box); return;
+    case BoxKind::deleteQuestion: answerDeleteQuestion(box); return;
+    case BoxKind::unknown:
+        ADD_FAILURE() << "seed " << seed_ << ": an unexpected box \"" << box.caption << "\": \""
+                      << box.text << "\" with flags " << box.flags;
+        break;
+    default: break;
+    }
+    log(std::string("  ") + nameOf(kind) + ": OK");
+    user_.answerMessageBox(IDOK);
+}
+
+void StressRun::answerSavePrompt(const winsim::MessageBoxRecord& box) {
+    const std::string name = ::currentFile.empty() ? "Untitled" : baseOf(::currentFile);
+    EXPECT_EQ(box.text, "Save changes to \"" + name + "\"?") << "seed " << seed_;
+    EXPECT_TRUE(::modified) << "seed " << seed_ << ": a save prompt for an unmodified text";
+    const int answer = winding() ? IDNO : dice_.pick({IDYES, IDYES, IDYES, IDNO, IDNO, IDCANCEL});
+    log("  save prompt for \"" + name + "\": " + buttonName(answer));
+    if (answer == IDYES) {
+        startSave(::currentFile.empty());
+    } else if (answer == IDNO) {
+        shadow_.userDiscards();
+    }
+    user_.answerMessageBox(answer);
+}
+
+void StressRun::answerDeleteQuestion(const winsim::MessageBoxRecord& box) {
+    EXPECT_EQ(box.text, "Delete \"" + baseOf(::currentFile) + "\"?\n\nThis cannot be undone.")
+        << "seed " << seed_;
+    EXPECT_EQ(box.flags, static_cast<UINT>(MB_YESNO | MB_ICONWARNING));
+    const int answer = !winding() && dice_.percent(60) ? IDYES : IDNO;
+    log(std::string("  delete question: ") + buttonName(answer));
+    if (answer == IDYES) {
+        shadow_.userDiscards();
+    }
+    user_.answerMessageBox(answer);
+}
+
+void StressRun::answerSaveDialog() {
+    ++counts_["dialog: Save As"];
+    if (winding() || user_.fileDialogs().back().refused.size() >= 2 || dice_.percent(15)) {
+        log("  Save As dialog: cancelled");
+        user_.cancelFileDialog();
+        return;
+    }
+    const std::string name = world_.saveAnswer();
+    const bool confirmOverwrite = dice_.percent(85);
+    log("  Save As dialog: \"" + name + "\"" + (confirmOverwrite ? "" : ", no to replacing"));
+    user_.answerSaveDialog(name, confirmOverwrite);
+}
+
+void StressRun::answerOpenDialog() {
+    ++counts_["dialog: Open"];
+    if (winding() || user_.fileDialogs().back().refused.size() >= 2 || dice_.percent(20)) {
+        log("  Open dialog: cancelled");
+        user_.cancelFileDialog();
+        return;
+    }
+    const std::string name = world_.openAnswer();
+    log("  Open dialog: \"" + name + "\"");
+    user_.answerOpenDialog(name);
+}
+
+void StressRun::startSave(bool throughDialog) {
+    if (throughDialog) {
+        shadow_.saveAsStarts(user_.editorText());
+    } else {
+        shadow_.saveStarts(user_.editorText(), ::currentFile);
+    }
+}
+
+void StressRun::changeFilesNow() {
+    ++counts_["behind the program"];
+    log("  behind the program: " + world_.changeSomething());
+    shadow_.filesChangedBehindTheProgram();
+}
+
+void StressRun::begin(const std::string& description, bool userMayEdit) {
+    log("#" + std::to_string(done_) + " " + description);
+    shadow_.actionStarts(userMayEdit);
+}
+
+void StressRun::log(const std::string& line) {
+    recent_.push_back(line);
+    if (recent_.size() > recentShown) {
+        recent_.pop_front();
+    }
+}
+
+void StressRun::reportProblems() {
+    for (const std::string& problem : shadow_.takeProblems()) {
+        reportProblem(problem);
+    }
+}
+
+void StressRun::reportProblem(const std::string& problem) {
+    std::string story;
+    for (const std::string& line : recent_) {
+        story += "\n  " + line;
+    }
+    ADD_FAILURE() << "seed " << seed_ << " (VINTREL_STRESS_SEED=" << seed_
+                  << " replays it), after action #" << done_ << ": " << problem
+                  << "\nWhat happened last:" << story;
+}
+
+void StressRun::checkNoStrayFiles() {
+    for (const std::string& stray : world_.strayTemporaryFiles()) {
+        ADD_FAILURE() << "seed " << seed_ << ": saving left a temporary file behind: " << stray;
+    }
+}
+
+Observed StressRun::observe() {
+    const std::vector<winsim::SetWindowTextRecord>& calls = winsim::setWindowTextCalls();
+    bool replaced = false;
+    for (; setTextCallsSeen_ < calls.size(); ++setTextCallsSeen_) {
+        replaced = replaced || calls[setTextCallsSeen_].window == ::hwndEdit;
+    }
+    return Observed{user_.editorText(), replaced, user_.caption(), ::currentFile, ::modified};
+}
+
+// A save during the save prompt refills the list, and a note it adds in
+// front of the clicked one must not make another note load.
+void StressRun::checkTheClickedNoteLoaded(const Observed& now) {
+    if (clickedNote_ && now.editorTextReplaced &&
+        now.currentFile != ::notesDir + "\\" + *clickedNote_) {
+        reportProblem("the user clicked \"" + *clickedNote_ + "\" but the editor now holds " +
+                      now.currentFile);
+    }
+    clickedNote_.reset();
+}
+
+void StressRun::printSummary(double seconds) const {
+    std::printf("stress: seed %llu, %ld actions in %d runs of the program, %.2f s\n",
+                static_cast<unsigned long long>(seed_), done_, runs_, seconds);
+    const Shadow::Tally& tally = shadow_.tally();
+    std::printf("stress: checked %d saved files, %d files after failed saves, %d texts that left "
+                "the editor saved, %d discarded by the user, %d captions a failed Save As kept\n",
+                tally.savesVerified, tally.failedSavesChecked, tally.textsLeftSaved,
+                tally.textsDiscarded, tally.staleCaptions);
+    for (const auto& [name, count] : counts_) {
+        std::printf("stress: %7d  %s\n", count, name.c_str());
+    }
+}
+
+} // namespace scenario

@@ -1,0 +1,98 @@
+// The stress run's user: picks each next action by chance when the program is
+// idle, answers whatever box or dialog the program shows as it comes, and
+// changes files behind the program's back, also while a box is up. The shadow
+// (stress_shadow.h) is checked after every action.
+#pragma once
+
+#include "stress_dice.h"
+#include "stress_shadow.h"
+#include "stress_world.h"
+#include "winsim/user.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scenario {
+
+class StressRun {
+public:
+    StressRun(World& world, Dice& dice, std::uint64_t seed, long actions)
+        : world_(world), dice_(dice), seed_(seed), total_(actions) {}
+
+    // Runs the program again and again (a close or a session end stops one
+    // run) until the actions are done or a check failed.
+    void runUntilDone();
+    void printSummary(double seconds) const;
+
+private:
+    struct Action {
+        const char* name;
+        int weight;
+        void (StressRun::*queue)();
+    };
+    static const std::vector<Action>& actions();
+
+    void whenIdle();
+    void pickAction();
+    void whenShowing(winsim::Showing showing);
+    void answerBox(const winsim::MessageBoxRecord& box);
+    void answerSavePrompt(const winsim::MessageBoxRecord& box);
+    void answerDeleteQuestion(const winsim::MessageBoxRecord& box);
+    void answerSaveDialog();
+    void answerOpenDialog();
+    void startSave(bool throughDialog);
+    void changeFilesNow();
+    void begin(const std::string& description, bool userMayEdit);
+    void log(const std::string& line);
+    void reportProblems();
+    void reportProblem(const std::string& problem);
+    void checkNoStrayFiles();
+    Observed observe();
+    void checkTheClickedNoteLoaded(const Observed& now);
+    bool winding() const; // done, or failed: the user only wants to close
+
+    // The actions, each queuing what the user does.
+    void clickItem();
+    void doubleClickItem();
+    void clickEditor();
+    void clickList();
+    void typeSomething();
+    void pressKey();
+    void editorClipboardKey();
+    void shortcutSave();
+    void shortcutNew();
+    void shortcutOpen();
+    void shortcutUndo();
+    void shortcutSelectAll();
+    void menuFile();
+    void menuSave();
+    void menuSaveAs();
+    void menuNewNote();
+    void menuDelete();
+    void menuEdit();
+    void changeFiles();
+    void anotherProgramCopies();
+    void switchAway();
+    void closeWindow();
+    void endSession();
+
+    World& world_;
+    Dice& dice_;
+    std::uint64_t seed_;
+    long total_;
+    long done_ = 0;
+    bool actionRunning_ = false;
+    int runs_ = 0;
+    std::size_t setTextCallsSeen_ = 0;
+    std::optional<std::string> clickedNote_; // the list item the current action clicks
+    Shadow shadow_;
+    std::deque<std::string> recent_;
+    std::map<std::string, int> counts_;
+    winsim::User& user_ = winsim::user();
+};
+
+} // namespace scenario

@@ -1,0 +1,234 @@
+#include "stress_shadow.h"
+
+#include "winsim/user.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace scenario {
+
+namespace {
+
+// A text short enough for a failure line, with its line ends visible.
+std::string excerpt(std::string_view text) {
+    constexpr std::size_t shown = 60;
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size() && i < shown; ++i) {
+        switch (text[i]) {
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default: out += text[i];
+        }
+    }
+    out += text.size() > shown ? "\"... (" + std::to_string(text.size()) + " bytes)" : "\"";
+    return out;
+}
+
+std::string describeBytes(const std::optional<std::string>& bytes) {
+    return bytes ? excerpt(*bytes) : "no readable file";
+}
+
+} // namespace
+
+std::string fileFormOf(std::string_view editorText) {
+    std::string out;
+    for (std::size_t i = 0; i < editorText.size(); ++i) {
+        if (editorText.substr(i, 2) == "\r\n") {
+            const bool afterLoneCr = i > 0 && editorText[i - 1] == '\r';
+            out += afterLoneCr ? "\r\n" : "\n";
+            ++i;
+        } else {
+            out += editorText[i];
+        }
+    }
+    return out;
+}
+
+std::string captionForState(std::string_view currentFile, bool modified) {
+    std::string caption = modified ? "\u25CF " : "";
+    if (!currentFile.empty()) {
+        const std::size_t cut = currentFile.find_last_of("\\/");
+        caption +=
+            std::string(cut == std::string_view::npos ? currentFile : currentFile.substr(cut + 1));
+        caption += " \u2014 ";
+    }
+    return caption + "Vintrel Notes";
+}
+
+std::optional<std::string> bytesAt(std::string_view windowsPath) {
+    std::string path(windowsPath);
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) {
+        return std::nullopt; // a folder opens but cannot be read
+    }
+    return bytes.str();
+}
+
+void Shadow::programStarted() {
+    stake_.reset();
+    savedAt_.reset();
+    pending_.reset();
+    staleCaption_.reset();
+    editorBefore_.clear();
+    userMayEdit_ = discardAllowed_ = false;
+}
+
+void Shadow::actionStarts(bool userMayEdit) {
+    userMayEdit_ = userMayEdit;
+    discardAllowed_ = false;
+}
+
+void Shadow::saveStarts(std::string editorText, std::string file) {
+    PendingSave save;
+    save.text = std::move(editorText);
+    save.bytesBefore = bytesAt(file);
+    save.file = std::move(file);
+    pending_ = std::move(save);
+}
+
+void Shadow::saveAsStarts(std::string editorText) {
+    PendingSave save;
+    save.text = std::move(editorText);
+    save.throughDialog = true;
+    pending_ = std::move(save);
+}
+
+void Shadow::saveDialogShown(std::size_t index) {
+    if (pending_ && pending_->throughDialog && !pending_->dialog) {
+        pending_->dialog = index;
+    } else if (!pending_ || !pending_->throughDialog) {
+        problem("a Save As dialog appeared although no save was asked for");
+    }
+}
+
+void Shadow::saveFailed(const std::string& captionNow) {
+    if (!pending_) {
+        problem("\"Could not save file:\" appeared although no save was asked for");
+        return;
+    }
+    if (pending_->file) {
+        ++tally_.failedSavesChecked;
+    }
+    if (pending_->file && bytesAt(*pending_->file) != pending_->bytesBefore) {
+        problem("a failed save changed " + *pending_->file + ": it held " +
+                describeBytes(pending_->bytesBefore) + ", now " +
+                describeBytes(bytesAt(*pending_->file)));
+    }
+    if (pending_->throughDialog) {
+        staleCaption_ = captionNow;
+    }
+    pending_.reset();
+}
+
+void Shadow::settleSave() {
+    if (!pending_) {
+        return;
+    }
+    const PendingSave save = std::move(*pending_);
+    pending_.reset();
+    std::string file;
+    if (save.file) {
+        file = *save.file;
+    } else if (save.dialog) {
+        file = winsim::user().fileDialogs()[*save.dialog].result; // "" when cancelled
+    }
+    if (file.empty()) {
+        return; // the Save As dialog was cancelled: nothing was written
+    }
+    const std::optional<std::string> onDisk = bytesAt(file);
+    if (onDisk != fileFormOf(save.text)) {
+        problem("a save without a failure box left " + file + " holding " + describeBytes(onDisk) +
+                " instead of " + excerpt(fileFormOf(save.text)));
+        return;
+    }
+    ++tally_.savesVerified;
+    if (stake_ && *stake_ == save.text) {
+        savedAt_ = file;
+    }
+}
+
+void Shadow::userDiscards() {
+    discardAllowed_ = true;
+}
+
+bool Shadow::stillSafeOnDisk() const {
+    return stake_ && savedAt_ && bytesAt(*savedAt_) == fileFormOf(*stake_);
+}
+
+void Shadow::filesChangedBehindTheProgram() {
+    // The saved copy was the only one besides a clean editor, which the
+    // program rightly gives up without asking: the loss is not the program's.
+    if (savedAt_ && !stillSafeOnDisk()) {
+        stake_.reset();
+        savedAt_.reset();
+    }
+}
+
+void Shadow::checkAfterAction(const Observed& now) {
+    settleSave();
+    if (userMayEdit_ && !now.editorTextReplaced && now.editorText != editorBefore_) {
+        stake_ = now.editorText;
+        savedAt_.reset();
+    } else if (stake_ && (now.editorTextReplaced || now.editorText != *stake_)) {
+        // Replaced by an equal text (an empty one after New, say) is gone all the same.
+        if (stillSafeOnDisk()) {
+            ++tally_.textsLeftSaved;
+        } else if (discardAllowed_) {
+            ++tally_.textsDiscarded;
+        } else {
+            problem("the user's text " + excerpt(*stake_) + " is gone: the editor holds " +
+                    excerpt(now.editorText) +
+                    (savedAt_ ? ", and " + *savedAt_ + " holds " + describeBytes(bytesAt(*savedAt_))
+                              : std::string(", and it was never saved")) +
+                    ", and the user neither said No to a save prompt nor Yes to Delete");
+        }
+        stake_.reset();
+        savedAt_.reset();
+    }
+    if (hasUnsavedText() && !now.modified) {
+        problem("the editor holds unsaved text " + excerpt(*stake_) +
+                " but the program counts it as unmodified, so nothing would guard it");
+    }
+
+    const std::string expected = captionForState(now.currentFile, now.modified);
+    if (now.caption == expected) {
+        staleCaption_.reset();
+    } else if (staleCaption_ && now.caption == *staleCaption_) {
+        ++tally_.staleCaptions;
+    } else {
+        problem("the caption is \"" + now.caption + "\" but currentFile \"" + now.currentFile +
+                "\" and modified " + (now.modified ? "true" : "false") + " say \"" + expected +
+                "\"");
+    }
+    editorBefore_ = now.editorText;
+    userMayEdit_ = false;
+}
+
+void Shadow::checkAfterProgramEnded() {
+    settleSave();
+    if (stake_ && !stillSafeOnDisk() && !discardAllowed_) {
+        problem("the program ended and the user's text " + excerpt(*stake_) + " is lost" +
+                (savedAt_ ? ": " + *savedAt_ + " holds " + describeBytes(bytesAt(*savedAt_))
+                          : std::string(": it was never saved")));
+    }
+    programStarted();
+}
+
+std::vector<std::string> Shadow::takeProblems() {
+    std::vector<std::string> taken = std::move(problems_);
+    problems_.clear();
+    return taken;
+}
+
+} // namespace scenario

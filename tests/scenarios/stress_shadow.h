@@ -1,0 +1,101 @@
+// The stress run's shadow of what the user has at stake, and the invariants
+// checked after every action:
+//  - nothing the user typed is lost without their explicit No to a save
+//    prompt or Yes to Delete: the text they last produced in the editor is
+//    still in the editor, or on disk in the file it was last saved to;
+//  - the caption says what the document state says.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scenario {
+
+// The bytes saving writes for an editor text: each CR LF becomes LF, except
+// one that follows a lone CR (LF alone would read back as that CR's partner).
+std::string fileFormOf(std::string_view editorText);
+
+// "● " when modified, the base name and " — " when there is a file, then the
+// program's name.
+std::string captionForState(std::string_view currentFile, bool modified);
+
+// A file's bytes by its Windows path (backslashes become slashes natively);
+// nothing when it cannot be read.
+std::optional<std::string> bytesAt(std::string_view windowsPath);
+
+// What the screen and the program's document state say at an idle moment.
+struct Observed {
+    std::string editorText;
+    bool editorTextReplaced; // the program put a whole text in since the last look
+    std::string caption;
+    std::string currentFile;
+    bool modified;
+};
+
+class Shadow {
+public:
+    // The program starts with an empty editor and nothing at stake.
+    void programStarted();
+    // `userMayEdit`: the action types or edits in the editor, so a change of
+    // its text is the user's own.
+    void actionStarts(bool userMayEdit);
+
+    // A save of `editorText` begins: straight to `file`, or through Save As.
+    void saveStarts(std::string editorText, std::string file);
+    void saveAsStarts(std::string editorText);
+    // The Save As dialog of the save in progress shows as fileDialogs()[index].
+    void saveDialogShown(std::size_t index);
+    // The program showed "Could not save file:"; `captionNow` is the caption
+    // behind the box, which a failed Save As leaves as it was.
+    void saveFailed(const std::string& captionNow);
+    // A save that showed no failure has ended: it must have written the text.
+    void settleSave();
+
+    void userDiscards(); // No to a save prompt, Yes to Delete
+    void filesChangedBehindTheProgram();
+
+    void checkAfterAction(const Observed& now);
+    void checkAfterProgramEnded();
+
+    // What went wrong since the last call, one line each.
+    std::vector<std::string> takeProblems();
+
+    bool hasUnsavedText() const { return stake_.has_value() && !savedAt_.has_value(); }
+
+    // How often each check had something to check, for the run's summary.
+    struct Tally {
+        int savesVerified = 0;      // written files compared with the editor text
+        int failedSavesChecked = 0; // old contents compared after a failure box
+        int textsLeftSaved = 0;     // the user's text left the editor, found on disk
+        int textsDiscarded = 0;     // ... after the user's No or Yes to Delete
+        int staleCaptions = 0;      // captions a failed Save As left as they were
+    };
+    const Tally& tally() const { return tally_; }
+
+private:
+    struct PendingSave {
+        std::string text;
+        std::optional<std::string> file;        // known for a straight save
+        std::optional<std::string> bytesBefore; // the file's bytes before it
+        std::optional<std::size_t> dialog;      // for Save As, once shown
+        bool throughDialog = false;
+    };
+
+    bool stillSafeOnDisk() const;
+    void problem(std::string text) { problems_.push_back(std::move(text)); }
+
+    std::optional<std::string> stake_;   // the text the user last produced, while at stake
+    std::optional<std::string> savedAt_; // the file it was last written to
+    std::optional<PendingSave> pending_;
+    std::optional<std::string> staleCaption_; // kept by a failed Save As
+    std::string editorBefore_;
+    bool userMayEdit_ = false;
+    bool discardAllowed_ = false;
+    std::vector<std::string> problems_;
+    Tally tally_;
+};
+
+} // namespace scenario
