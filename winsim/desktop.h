@@ -10,6 +10,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,7 @@ struct Desktop {
     std::vector<MessageBoxRecord> messageBoxes;
     std::vector<FileDialogRecord> fileDialogs;
     SetWindowTextRecord lastSetWindowTextCall;
+    std::map<HWND, std::size_t> setWindowTextCounts;
 };
 
 Desktop& desktop();

@@ -171,5 +171,7 @@ struct SetWindowTextRecord {
     static constexpr std::size_t recordedUnits = 4096;
 };
 const SetWindowTextRecord& lastSetWindowTextCall();
+// How many times SetWindowTextW has been called for this window.
+std::size_t setWindowTextCount(HWND window);
 
 } // namespace winsim

@@ -11,6 +11,7 @@
 namespace winsim {
 
 BOOL SetWindowTextW(HWND handle, const WCHAR* text) {
+    ++desktop().setWindowTextCounts[handle];
     SetWindowTextRecord& record = desktop().lastSetWindowTextCall;
     record.window = handle;
     record.textWasNull = text == nullptr;
@@ -39,6 +40,11 @@ int GetWindowTextW(HWND handle, WCHAR* buffer, int capacity) {
     }
     return static_cast<int>(
         send(window, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer)));
+}
+
+std::size_t setWindowTextCount(HWND window) {
+    const auto found = desktop().setWindowTextCounts.find(window);
+    return found == desktop().setWindowTextCounts.end() ? 0 : found->second;
 }
 
 const SetWindowTextRecord& lastSetWindowTextCall() {

@@ -278,11 +278,9 @@ void StressRun::checkNoStrayFiles() {
 }
 
 Observed StressRun::observe() {
-    const std::vector<winsim::SetWindowTextRecord>& calls = winsim::setWindowTextCalls();
-    bool replaced = false;
-    for (; setTextCallsSeen_ < calls.size(); ++setTextCallsSeen_) {
-        replaced = replaced || calls[setTextCallsSeen_].window == ::hwndEdit;
-    }
+    const std::size_t calls = winsim::setWindowTextCount(::hwndEdit);
+    const bool replaced = calls != setTextCallsSeen_;
+    setTextCallsSeen_ = calls;
     return Observed{user_.editorText(), replaced, user_.caption(), ::currentFile, ::modified};
 }
 
