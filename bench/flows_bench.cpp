@@ -3,7 +3,8 @@
 // a baseline: the same bytes read (written) with one system call plus one
 // conversion pass. Runs inside the real program, driven by the simulated user.
 //
-//   flows_bench            prints "<flow> <MB> ours_ns baseline_ns" per case
+//   flows_bench            prints "<flow> <content> <MB> ours_ns baseline_ns" per case,
+//                          for ASCII notes and for notes a third non-ASCII
 //   flows_bench peak <MB>  loads and saves one note of that size once, for
 //                          measuring the peak memory from outside
 #include "app.h"
@@ -45,8 +46,11 @@ long long fastestNs(const std::function<void()>& work) {
 }
 
 // Notes as people write them: lines of mixed text ending in LF.
-std::string noteBytes(std::size_t megabytes) {
-    return toFileLineEnds(asciiText(megabytes << 20));
+enum class Content { ascii, mixed };
+
+std::string noteBytes(std::size_t megabytes, Content content = Content::ascii) {
+    const std::size_t bytes = megabytes << 20;
+    return toFileLineEnds(content == Content::ascii ? asciiText(bytes) : mixedText(bytes));
 }
 
 std::string readWithOneCall(const fs::path& path) {
@@ -79,11 +83,12 @@ std::string programPath(const fs::path& profile, const std::string& name) {
     return profile.string() + "\\Documents\\Vintrel Notes\\" + name;
 }
 
-void measure(const fs::path& profile) {
+void measure(const fs::path& profile, Content content) {
     const fs::path notes = profile / "Documents" / "Vintrel Notes";
+    const char* const kind = content == Content::ascii ? "ascii" : "mixed";
     for (const std::size_t megabytes : {1, 10, 50}) {
         const std::string name = "note-" + std::to_string(megabytes) + ".md";
-        const std::string bytes = noteBytes(megabytes);
+        const std::string bytes = noteBytes(megabytes, content);
         std::ofstream(notes / name, std::ios::binary) << bytes;
 
         const long long loadNs = fastestNs([&] { loadFile(programPath(profile, name)); });
@@ -92,14 +97,14 @@ void measure(const fs::path& profile) {
             const auto units = utf8ToUtf16(read);
             std::fprintf(stderr, "%s", units->empty() ? "!" : "");
         });
-        std::printf("load %zu %lld %lld\n", megabytes, loadNs, loadBaselineNs);
+        std::printf("load %s %zu %lld %lld\n", kind, megabytes, loadNs, loadBaselineNs);
 
         const std::string saved = "saved-" + name;
         const long long saveNs = fastestNs([&] { saveFile(programPath(profile, saved)); });
         const std::u16string units = *utf8ToUtf16(bytes);
         const long long saveBaselineNs =
             fastestNs([&] { writeWithOneCall(notes / saved, utf16ToUtf8(units)); });
-        std::printf("save %zu %lld %lld\n", megabytes, saveNs, saveBaselineNs);
+        std::printf("save %s %zu %lld %lld\n", kind, megabytes, saveNs, saveBaselineNs);
         std::fflush(stdout);
         fs::remove(notes / saved);
         fs::remove(notes / name);
@@ -123,7 +128,8 @@ int main(int argc, char** argv) {
         if (peakMode) {
             loadAndSaveOnce(profile, std::strtoul(argv[2], nullptr, 10));
         } else {
-            measure(profile);
+            measure(profile, Content::ascii);
+            measure(profile, Content::mixed);
         }
     });
     winsim::user().close();
