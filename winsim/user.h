@@ -166,8 +166,7 @@ int callCount(std::string_view procedure);
 struct SetWindowTextRecord {
     HWND window = nullptr;
     bool textWasNull = false;
-    std::u16string text;    // at most the first recordedUnits units
-    std::size_t length = 0; // all units up to the zero
+    std::u16string text; // at most the first recordedUnits units
     static constexpr std::size_t recordedUnits = 4096;
 };
 const SetWindowTextRecord& lastSetWindowTextCall();

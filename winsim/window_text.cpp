@@ -15,9 +15,12 @@ BOOL SetWindowTextW(HWND handle, const WCHAR* text) {
     SetWindowTextRecord& record = desktop().lastSetWindowTextCall;
     record.window = handle;
     record.textWasNull = text == nullptr;
-    record.length = lengthOf(text);
-    record.text.assign(text == nullptr ? u"" : text,
-                       std::min(record.length, SetWindowTextRecord::recordedUnits));
+    // Only the first units are looked at: the window itself takes the text.
+    record.text.clear();
+    for (std::size_t i = 0;
+         text != nullptr && text[i] != 0 && i < SetWindowTextRecord::recordedUnits; ++i) {
+        record.text.push_back(text[i]);
+    }
     Window* window = findWindow(handle);
     if (window == nullptr) {
         return 0;

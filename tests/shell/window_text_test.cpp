@@ -56,7 +56,6 @@ TEST_P(WindowTextRoundTrip, ReachesBothKindsOfWindowAndComesBack) {
         EXPECT_EQ(call.window, window);
         EXPECT_EQ(call.textWasNull, c.arrivesAsNull);
         EXPECT_EQ(call.text, c.arrives);
-        EXPECT_EQ(call.length, c.arrives.size());
         EXPECT_EQ(getWindowText(window), c.readBack);
     }
 }
