@@ -20,8 +20,15 @@ std::size_t findNext(std::string_view text, std::size_t from, char c) {
 } // namespace
 
 std::string toEditorLineEnds(std::string_view fileText) {
+    // Counting the line ends first sizes the result once: a note of short
+    // lines is never copied again while it grows.
+    std::size_t lineEnds = 0;
+    for (std::size_t lf = findNext(fileText, 0, '\n'); lf < fileText.size();
+         lf = findNext(fileText, lf + 1, '\n')) {
+        ++lineEnds;
+    }
     std::string out;
-    out.reserve(fileText.size() + fileText.size() / 16);
+    out.reserve(fileText.size() + lineEnds);
     std::size_t start = 0;
     for (std::size_t lf = findNext(fileText, 0, '\n'); lf < fileText.size();
          lf = findNext(fileText, lf + 1, '\n')) {
