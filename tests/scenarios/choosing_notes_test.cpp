@@ -89,10 +89,7 @@ TEST_P(SavePromptOnSelection, AnswerDecidesWhatTheEditorHolds) {
         EXPECT_EQ(user.listSelection(), c.expectedSelection);
     });
     user.step([&] { EXPECT_EQ(readNoteBytes("a.md"), c.expectedA); });
-    user.close();
-    if (c.answer == IDCANCEL) {
-        answerSavePrompt("a.md", IDNO);
-    }
+    closeAfterPrompt("a.md", c.answer);
     EXPECT_EQ(runProgram(), 0);
 }
 

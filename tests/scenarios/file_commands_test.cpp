@@ -164,10 +164,7 @@ TEST_P(NewWithUnsavedText, AnswerDecides) {
         EXPECT_EQ(user.editorText(), c.expectedEditor);
         EXPECT_EQ(user.caption(), c.expectedCaption);
     });
-    user.close();
-    if (c.answer == IDCANCEL) {
-        answerSavePrompt("a.md", IDNO);
-    }
+    closeAfterPrompt("a.md", c.answer);
     EXPECT_EQ(runProgram(), 0);
 }
 

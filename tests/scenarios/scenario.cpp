@@ -58,6 +58,13 @@ void Scenario::answerSavePrompt(const std::string& name, int button) const {
                           button);
 }
 
+void Scenario::closeAfterPrompt(const std::string& name, int earlierAnswer) const {
+    user.close();
+    if (earlierAnswer == IDCANCEL) {
+        answerSavePrompt(name, IDNO);
+    }
+}
+
 std::string readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -44,6 +44,11 @@ protected:
     // The save prompt for `name`, answered with `button`.
     void answerSavePrompt(const std::string& name, int button) const;
 
+    // Closes the window after a save prompt for `name` was answered with
+    // `earlierAnswer`: a Cancel left the text unsaved, so closing asks again
+    // and is answered No.
+    void closeAfterPrompt(const std::string& name, int earlierAnswer) const;
+
     winsim::User& user = winsim::user();
 
 private:
