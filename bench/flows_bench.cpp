@@ -32,6 +32,9 @@ namespace fs = std::filesystem;
 
 constexpr int rounds = 5;
 
+// Results are stored here so the compiler cannot drop the work that made them.
+volatile std::size_t sink;
+
 long long fastestNs(const std::function<void()>& work) {
     long long best = -1;
     for (int round = 0; round < rounds; ++round) {
@@ -94,8 +97,7 @@ void measure(const fs::path& profile, Content content) {
         const long long loadNs = fastestNs([&] { loadFile(programPath(profile, name)); });
         const long long loadBaselineNs = fastestNs([&] {
             const std::string read = readWithOneCall(notes / name);
-            const auto units = utf8ToUtf16(read);
-            std::fprintf(stderr, "%s", units->empty() ? "!" : "");
+            sink = utf8ToUtf16(read)->size();
         });
         std::printf("load %s %zu %lld %lld\n", kind, megabytes, loadNs, loadBaselineNs);
 

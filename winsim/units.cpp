@@ -6,12 +6,8 @@
 
 namespace winsim {
 
-std::size_t lengthOf(const WCHAR* text) {
-    return text == nullptr ? 0 : std::char_traits<WCHAR>::length(text);
-}
-
 std::u16string unitsOf(const WCHAR* text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, lengthOf(text));
+    return text == nullptr ? std::u16string() : std::u16string(text);
 }
 
 LRESULT copyOut(std::u16string_view text, WCHAR* buffer, std::size_t capacity) {

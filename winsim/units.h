@@ -8,9 +8,6 @@
 
 namespace winsim {
 
-// The number of units before the zero; 0 for a null text.
-std::size_t lengthOf(const WCHAR* text);
-
 // The units up to the zero; a null text is empty.
 std::u16string unitsOf(const WCHAR* text);
 

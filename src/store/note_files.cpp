@@ -4,7 +4,6 @@
 #include "store/notes_folder.h"
 #include "text/line_ends.h"
 #include "text/paths.h"
-#include "text/utf.h"
 
 #include <climits>
 #include <unordered_set>
