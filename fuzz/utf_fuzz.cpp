@@ -35,8 +35,13 @@ void checkUtf16(const std::uint8_t* data, std::size_t size) {
     if (zero != std::u16string::npos) {
         units.resize(zero); // conversion stops at the first zero unit
     }
-    const auto back = utf8ToUtf16(utf16ToUtf8(units));
+    const std::string utf8 = utf16ToUtf8(units);
+    const auto back = utf8ToUtf16(utf8);
     require(back.has_value() && *back == units);
+    // Converting where the units stand, as a window's text is, gives the same bytes.
+    std::string buffer(reinterpret_cast<const char*>(data), size);
+    utf16ToUtf8InPlace(buffer);
+    require(buffer == utf8);
 }
 
 } // namespace

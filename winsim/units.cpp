@@ -3,11 +3,45 @@
 #include "text/utf.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace winsim {
 
+namespace {
+
+// The system's wcslen reads whole aligned words; a text scanned a unit at a
+// time would make every long text set into a window look slower than it is.
+// An aligned word never reaches into the next page, so reading the bytes
+// after the terminating zero in its word is safe, though they lie outside the
+// text, which is why the address sanitizer is told not to look.
+__attribute__((no_sanitize_address)) std::size_t unitLength(const WCHAR* text) {
+    constexpr std::uint64_t unitOnes = 0x0001000100010001ull;
+    constexpr std::uint64_t unitHighBits = 0x8000800080008000ull;
+    const WCHAR* next = text;
+    while (reinterpret_cast<std::uintptr_t>(next) % sizeof(std::uint64_t) != 0) {
+        if (*next == 0) {
+            return static_cast<std::size_t>(next - text);
+        }
+        ++next;
+    }
+    for (;; next += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        if (((word - unitOnes) & ~word & unitHighBits) != 0) {
+            break;
+        }
+    }
+    while (*next != 0) {
+        ++next;
+    }
+    return static_cast<std::size_t>(next - text);
+}
+
+} // namespace
+
 std::u16string unitsOf(const WCHAR* text) {
-    return text == nullptr ? std::u16string() : std::u16string(text);
+    return text == nullptr ? std::u16string() : std::u16string(text, unitLength(text));
 }
 
 LRESULT copyOut(std::u16string_view text, WCHAR* buffer, std::size_t capacity) {

@@ -65,9 +65,12 @@ std::string getWindowText(HWND window) {
     if (length <= 0) {
         return {};
     }
-    std::u16string buffer(static_cast<std::size_t>(length) + 1, u'\0');
-    win::GetWindowTextW(window, buffer.data(), length + 1);
-    return utf16ToUtf8(buffer);
+    // The window writes its units into the bytes of the string returned, and
+    // they become UTF-8 where they stand: a long note is not copied again.
+    std::string text(2 * (static_cast<std::size_t>(length) + 1), '\0');
+    win::GetWindowTextW(window, reinterpret_cast<WCHAR*>(text.data()), length + 1);
+    utf16ToUtf8InPlace(text);
+    return text;
 }
 
 RECT getClientRect(HWND window) {

@@ -67,9 +67,10 @@ ReadOutcome readNote(std::string_view path) {
     return outcome;
 }
 
-WriteOutcome writeNote(std::string_view path, std::string_view editorText) {
+WriteOutcome writeNote(std::string_view path, std::string editorText) {
     WriteOutcome outcome;
-    const FsStatus written = fsReplaceFile(path, toFileLineEnds(editorText));
+    toFileLineEndsInPlace(editorText);
+    const FsStatus written = fsReplaceFile(path, editorText);
     if (!written.ok) {
         outcome.failureText = std::string(writeFailurePrefix) + describeFailure(written, path);
         return outcome;

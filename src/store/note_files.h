@@ -24,7 +24,8 @@ struct WriteOutcome {
     std::string failureText; // "Could not save file:\n" + description, when not ok
 };
 // Writes the editor text with LF line ends; the old content survives any failure.
-WriteOutcome writeNote(std::string_view path, std::string_view editorText);
+// Takes the text by value: it is turned into file text where it stands.
+WriteOutcome writeNote(std::string_view path, std::string editorText);
 
 // The first free name of "Untitled.md", "Untitled 1.md", "Untitled 2.md", ...
 // in notesDir; std::nullopt when the folder cannot be probed and the search

@@ -43,25 +43,34 @@ std::string toEditorLineEnds(std::string_view fileText) {
 }
 
 std::string toFileLineEnds(std::string_view editorText) {
-    std::string out;
-    out.reserve(editorText.size());
+    std::string text(editorText);
+    toFileLineEndsInPlace(text);
+    return text;
+}
+
+void toFileLineEndsInPlace(std::string& text) {
+    // File text is never longer than editor text, so it is written over the
+    // editor text from the front, a run between line breaks at a time.
+    char* const bytes = text.data();
+    std::size_t written = 0;
     std::size_t start = 0;
-    for (std::size_t cr = findNext(editorText, 0, '\r'); cr < editorText.size();
-         cr = findNext(editorText, cr + 1, '\r')) {
-        const bool lineBreak = cr + 1 < editorText.size() && editorText[cr + 1] == '\n';
+    for (std::size_t cr = findNext(text, 0, '\r'); cr < text.size();
+         cr = findNext(text, cr + 1, '\r')) {
+        const bool lineBreak = cr + 1 < text.size() && bytes[cr + 1] == '\n';
         if (!lineBreak) {
             continue; // a lone CR is text
         }
-        out.append(editorText, start, cr - start);
+        std::memmove(bytes + written, bytes + start, cr - start);
+        written += cr - start;
         // After a lone CR a bare LF would be read back as CR LF, swallowing
         // the CR; such a line break keeps its CR LF so the text survives.
-        if (!out.empty() && out.back() == '\r') {
-            out.push_back('\r');
+        if (written > 0 && bytes[written - 1] == '\r') {
+            bytes[written++] = '\r';
         }
-        out.push_back('\n');
+        bytes[written++] = '\n';
         start = cr + 2;
         ++cr;
     }
-    out.append(editorText, start);
-    return out;
+    std::memmove(bytes + written, bytes + start, text.size() - start);
+    text.resize(written + text.size() - start);
 }

@@ -13,3 +13,6 @@ std::string toEditorLineEnds(std::string_view fileText);
 // Editor text to file text: every CR LF becomes LF, except one that follows a
 // lone CR, which stays CR LF so that loading the file shows the same text.
 std::string toFileLineEnds(std::string_view editorText);
+
+// The same, written over the editor text where it stands.
+void toFileLineEndsInPlace(std::string& text);

@@ -52,13 +52,6 @@ std::uint32_t decode(std::string_view text, std::size_t i, std::size_t length) {
     }
 }
 
-bool isHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 // Runs of ASCII are the common case in notes; they are checked and widened
 // eight bytes at a time.
 constexpr std::uint64_t highBits = 0x8080808080808080ull;
@@ -82,28 +75,6 @@ std::size_t asciiRunLength(std::string_view text, std::size_t start) {
     std::size_t end = start;
     while (end + 8 <= text.size() && isAsciiWithoutZero(load8(text.data() + end))) {
         end += 8;
-    }
-    return end - start;
-}
-
-// Length of the run of units below U+0080 without a zero starting at
-// `start`, checked four units at a time.
-std::size_t asciiUnitRunLength(std::u16string_view units, std::size_t start) {
-    constexpr std::uint64_t nonAsciiBits = 0xFF80FF80FF80FF80ull;
-    constexpr std::uint64_t unitOnes = 0x0001000100010001ull;
-    constexpr std::uint64_t unitHighBits = 0x8000800080008000ull;
-    std::size_t end = start;
-    while (end + 4 <= units.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, units.data() + end, sizeof word);
-        const bool hasZeroUnit = ((word - unitOnes) & ~word & unitHighBits) != 0;
-        if ((word & nonAsciiBits) != 0 || hasZeroUnit) {
-            break;
-        }
-        end += 4;
-    }
-    while (end < units.size() && units[end] < 0x80 && units[end] != 0) {
-        ++end;
     }
     return end - start;
 }
@@ -147,63 +118,5 @@ std::optional<std::u16string> utf8ToUtf16(std::string_view text) {
         i += length;
     }
     out.resize(static_cast<std::size_t>(next - begin));
-    return out;
-}
-
-std::string utf16ToUtf8(std::u16string_view units) {
-    const char16_t* const input = units.data();
-    const std::size_t count = units.size();
-    // ASCII text needs a byte a unit. At the first other unit the string
-    // grows once to the worst case for the rest (three bytes a unit) and is
-    // cut to size at the end.
-    std::string out(count, '\0');
-    bool roomForTheWorstCase = false;
-    std::size_t written = 0;
-    std::size_t i = 0;
-    while (i < count) {
-        const char16_t unit = input[i];
-        if (unit < 0x80) {
-            if (unit == 0) {
-                break;
-            }
-            const std::size_t run = asciiUnitRunLength(units, i);
-            auto* next = reinterpret_cast<unsigned char*>(out.data()) + written;
-            for (std::size_t k = 0; k < run; ++k) {
-                next[k] = static_cast<unsigned char>(input[i + k]);
-            }
-            written += run;
-            i += run;
-            continue;
-        }
-        if (!roomForTheWorstCase) {
-            out.resize(written + 3 * (count - i));
-            roomForTheWorstCase = true;
-        }
-        auto* next = reinterpret_cast<unsigned char*>(out.data()) + written;
-        if (unit < 0x800) {
-            next[0] = static_cast<unsigned char>(0xC0 | (unit >> 6));
-            next[1] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-            written += 2;
-            ++i;
-        } else if (isHighSurrogate(unit) && i + 1 < count && isLowSurrogate(input[i + 1])) {
-            const std::uint32_t codePoint = 0x10000 +
-                                            ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
-                                            (static_cast<std::uint32_t>(input[i + 1]) - 0xDC00);
-            next[0] = static_cast<unsigned char>(0xF0 | (codePoint >> 18));
-            next[1] = static_cast<unsigned char>(0x80 | ((codePoint >> 12) & 0x3F));
-            next[2] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
-            next[3] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
-            written += 4;
-            i += 2;
-        } else {
-            // Everything else, an unpaired surrogate included, takes three bytes.
-            next[0] = static_cast<unsigned char>(0xE0 | (unit >> 12));
-            next[1] = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
-            next[2] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-            written += 3;
-            ++i;
-        }
-    }
-    out.resize(written);
     return out;
 }

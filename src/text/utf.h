@@ -21,3 +21,8 @@ std::optional<std::u16string> utf8ToUtf16(std::string_view text);
 
 // Converts up to the first zero unit.
 std::string utf16ToUtf8(std::u16string_view units);
+
+// The same for units that a window wrote into `buffer` (two bytes a unit, in
+// the machine's order): the UTF-8 replaces them in the same storage, so a
+// note being saved is not held a third time.
+void utf16ToUtf8InPlace(std::string& buffer);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -67,6 +68,42 @@ TEST(Utf16ToUtf8, PairsBecomeFourByteCharacters) {
     EXPECT_EQ(utf16ToUtf8(u"\U0001F600\u00E9"), "\xF0\x9F\x98\x80\xC3\xA9");
 }
 
+// The units as a window writes them into a byte buffer, converted there.
+std::string convertedInPlace(std::u16string_view units) {
+    std::string buffer(units.size() * 2, '\0');
+    std::memcpy(buffer.data(), units.data(), buffer.size());
+    utf16ToUtf8InPlace(buffer);
+    return buffer;
+}
+
+struct InPlaceCase {
+    const char* name;
+    std::u16string units;
+    std::string utf8;
+};
+
+class Utf16ToUtf8InPlace : public testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(Utf16ToUtf8InPlace, GivesWhatACopyingConversionGives) {
+    EXPECT_EQ(convertedInPlace(GetParam().units), GetParam().utf8);
+}
+
+// A unit above U+07FF takes three bytes for its two: where no earlier unit
+// left room it would overrun the units not yet read.
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf16ToUtf8InPlace,
+    testing::Values(InPlaceCase{"empty", u"", ""},
+                    InPlaceCase{"ascii", u"plain words here", "plain words here"},
+                    InPlaceCase{"stopsAtZero", std::u16string(u"ab\0cd", 5), "ab"},
+                    InPlaceCase{"twoByteUnits", u"\u00E9\u00FC\u0439", "\xC3\xA9\xC3\xBC\xD0\xB9"},
+                    InPlaceCase{"threeByteFirst", u"\u65E5\u672C\u8A9E ok",
+                                "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ok"},
+                    InPlaceCase{"threeByteAfterRoom", u"ab\u65E5", "ab\xE6\x97\xA5"},
+                    InPlaceCase{"pair", u"\U0001F600!", "\xF0\x9F\x98\x80!"},
+                    InPlaceCase{"unpairedSurrogateFirst", std::u16string{char16_t(0xD83D), u'x'},
+                                "\xED\xA0\xBDx"}),
+    [](const testing::TestParamInfo<InPlaceCase>& testCase) { return testCase.param.name; });
+
 // Any UTF-16 text without a zero unit, surrogates paired or not, comes back
 // unchanged after a trip through UTF-8.
 TEST(Utf16RoundTrip, EveryGeneratedTextSurvives) {
@@ -89,9 +126,11 @@ TEST(Utf16RoundTrip, EveryGeneratedTextSurvives) {
             default: units.push_back(char16_t(0x800 + random() % 0xD000)); break;
             }
         }
-        const auto back = utf8ToUtf16(utf16ToUtf8(units));
+        const std::string utf8 = utf16ToUtf8(units);
+        const auto back = utf8ToUtf16(utf8);
         ASSERT_TRUE(back.has_value());
         ASSERT_EQ(*back, units) << "sample " << sample;
+        ASSERT_EQ(convertedInPlace(units), utf8) << "sample " << sample;
     }
 }
 
