@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 struct LineEndCase {
@@ -30,11 +32,59 @@ INSTANTIATE_TEST_SUITE_P(
                     LineEndCase{"loneCrStays", "a\rb", "a\rb", "a\rb"},
                     LineEndCase{"crCrLfKeepsItsLoneCr", "a\r\r\nb", "a\r\r\nb", "a\r\r\nb"},
                     LineEndCase{"mixed", "\n\r\n\r", "\r\n\r\n\r", "\n\n\r"},
-                    LineEndCase{"blankLines", "\n\n", "\r\n\r\n", "\n\n"}),
+                    LineEndCase{"blankLines", "\n\n", "\r\n\r\n", "\n\n"},
+                    // Longer texts are taken eight bytes at a time.
+                    LineEndCase{"longLines", "first line\nsecond\r\nthird\r\r\nx\n",
+                                "first line\r\nsecond\r\nthird\r\r\nx\r\n",
+                                "first line\nsecond\nthird\r\r\nx\n"},
+                    LineEndCase{"lineEndAcrossWords", "1234567\r\n9abcdef\rABCDEF\nlast",
+                                "1234567\r\n9abcdef\rABCDEF\r\nlast",
+                                "1234567\n9abcdef\rABCDEF\nlast"}),
     [](const testing::TestParamInfo<LineEndCase>& testCase) { return testCase.param.name; });
 
 TEST(LineEndsSave, EditorLfWithoutCrIsWrittenAsItIs) {
     EXPECT_EQ(toFileLineEnds("a\nb\r\n"), "a\nb\n");
+}
+
+// The rules a byte at a time, as plainly as they can be written: the fast
+// conversions, which take eight bytes at a time, must agree with them on
+// every text, wherever its line ends fall in a word.
+std::string editorByTheRules(const std::string& file) {
+    std::string out;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        if (file[i] == '\n' && (i == 0 || file[i - 1] != '\r')) {
+            out += '\r';
+        }
+        out += file[i];
+    }
+    return out;
+}
+
+std::string fileByTheRules(const std::string& editor) {
+    std::string out;
+    for (std::size_t i = 0; i < editor.size(); ++i) {
+        const bool lineBreak = editor[i] == '\r' && i + 1 < editor.size() && editor[i + 1] == '\n';
+        if (lineBreak && !(i > 0 && editor[i - 1] == '\r')) {
+            continue; // the CR of a line break goes, unless a lone CR comes before it
+        }
+        out += editor[i];
+    }
+    return out;
+}
+
+TEST(LineEndsByWords, AgreeWithTheRulesOnGeneratedTexts) {
+    std::mt19937 random(14122026);
+    std::uniform_int_distribution<int> length(0, 40);
+    const char alphabet[] = {'a', 'b', '\r', '\n'};
+    std::uniform_int_distribution<int> pick(0, 3);
+    for (int sample = 0; sample < 50000; ++sample) {
+        std::string text;
+        for (int n = length(random); n > 0; --n) {
+            text += alphabet[pick(random)];
+        }
+        ASSERT_EQ(toEditorLineEnds(text), editorByTheRules(text)) << testing::PrintToString(text);
+        ASSERT_EQ(toFileLineEnds(text), fileByTheRules(text)) << testing::PrintToString(text);
+    }
 }
 
 } // namespace
