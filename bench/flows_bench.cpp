@@ -3,20 +3,25 @@
 // a baseline: the same bytes read (written) with one system call plus one
 // conversion pass. Runs inside the real program, driven by the simulated user.
 //
-//   flows_bench            prints "<flow> <content> <MB> ours_ns baseline_ns" per case,
-//                          for ASCII notes and for notes a third non-ASCII
-//   flows_bench peak <MB>  loads and saves one note of that size once, for
-//                          measuring the peak memory from outside
+//   flows_bench            prints "<flow> <content> <MB> ours_ns baseline_ns editor_ns" per
+//                          case, for ASCII notes and for notes a third non-ASCII;
+//                          editor_ns is the editor's own copy of the text alone
+//                          (SetWindowTextW on load, GetWindowTextW on save)
+//   flows_bench peak <MB>  loads and saves one note of that many MiB once, for
+//                          measuring the peak memory from outside; prints the
+//                          note's size in bytes (0 MiB: the program alone)
 #include "app.h"
 #include "editing/note_flows.h"
 #include "sample_text.h"
 #include "shell/globals.h"
+#include "shell/winapi.h"
 #include "text/line_ends.h"
 #include "text/utf.h"
 #include "winsim/user.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -99,14 +104,26 @@ void measure(const fs::path& profile, Content content) {
             const std::string read = readWithOneCall(notes / name);
             sink = utf8ToUtf16(read)->size();
         });
-        std::printf("load %s %zu %lld %lld\n", kind, megabytes, loadNs, loadBaselineNs);
+        // The editor keeps a copy of its own: the part of the flow no
+        // program of this kind can leave out, measured alone.
+        const std::u16string editorUnits = utf16str(toEditorLineEnds(bytes));
+        const long long editorCopyNs =
+            fastestNs([&] { win::SetWindowTextW(hwndEdit, editorUnits.c_str()); });
+        std::printf("load %s %zu %lld %lld %lld\n", kind, megabytes, loadNs, loadBaselineNs,
+                    editorCopyNs);
 
         const std::string saved = "saved-" + name;
         const long long saveNs = fastestNs([&] { saveFile(programPath(profile, saved)); });
         const std::u16string units = *utf8ToUtf16(bytes);
         const long long saveBaselineNs =
             fastestNs([&] { writeWithOneCall(notes / saved, utf16ToUtf8(units)); });
-        std::printf("save %s %zu %lld %lld\n", kind, megabytes, saveNs, saveBaselineNs);
+        const long long editorTextNs = fastestNs([&] {
+            std::u16string buffer(editorUnits.size(), u'\0');
+            sink = static_cast<std::size_t>(
+                win::GetWindowTextW(hwndEdit, buffer.data(), static_cast<int>(buffer.size())));
+        });
+        std::printf("save %s %zu %lld %lld %lld\n", kind, megabytes, saveNs, saveBaselineNs,
+                    editorTextNs);
         std::fflush(stdout);
         fs::remove(notes / saved);
         fs::remove(notes / name);
@@ -114,8 +131,17 @@ void measure(const fs::path& profile, Content content) {
 }
 
 void loadAndSaveOnce(const fs::path& profile, std::size_t megabytes) {
-    const fs::path notes = profile / "Documents" / "Vintrel Notes";
-    { std::ofstream(notes / "peak.md", std::ios::binary) << noteBytes(megabytes); }
+    const fs::path note = profile / "Documents" / "Vintrel Notes" / "peak.md";
+    {
+        // Written a mebibyte at a time: the bench holds no copy of the note
+        // that would count towards the peak.
+        std::ofstream file(note, std::ios::binary);
+        const std::string mebibyte = noteBytes(1);
+        for (std::size_t i = 0; i < megabytes; ++i) {
+            file << mebibyte;
+        }
+    }
+    std::printf("%ju\n", static_cast<std::uintmax_t>(fs::file_size(note)));
     loadFile(programPath(profile, "peak.md"));
     saveFile(programPath(profile, "peak.md"));
 }
