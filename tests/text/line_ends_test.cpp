@@ -1,5 +1,7 @@
 #include "text/line_ends.h"
 
+#include "line_end_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -46,32 +48,9 @@ TEST(LineEndsSave, EditorLfWithoutCrIsWrittenAsItIs) {
     EXPECT_EQ(toFileLineEnds("a\nb\r\n"), "a\nb\n");
 }
 
-// The rules a byte at a time, as plainly as they can be written: the fast
-// conversions, which take eight bytes at a time, must agree with them on
-// every text, wherever its line ends fall in a word.
-std::string editorByTheRules(const std::string& file) {
-    std::string out;
-    for (std::size_t i = 0; i < file.size(); ++i) {
-        if (file[i] == '\n' && (i == 0 || file[i - 1] != '\r')) {
-            out += '\r';
-        }
-        out += file[i];
-    }
-    return out;
-}
-
-std::string fileByTheRules(const std::string& editor) {
-    std::string out;
-    for (std::size_t i = 0; i < editor.size(); ++i) {
-        const bool lineBreak = editor[i] == '\r' && i + 1 < editor.size() && editor[i + 1] == '\n';
-        if (lineBreak && !(i > 0 && editor[i - 1] == '\r')) {
-            continue; // the CR of a line break goes, unless a lone CR comes before it
-        }
-        out += editor[i];
-    }
-    return out;
-}
-
+// The fast conversions take eight bytes at a time: they must agree with the
+// rules written a byte at a time on every text, wherever its line ends fall
+// in a word.
 TEST(LineEndsByWords, AgreeWithTheRulesOnGeneratedTexts) {
     std::mt19937 random(14122026);
     std::uniform_int_distribution<int> length(0, 40);
