@@ -6,7 +6,8 @@
 //   flows_bench            prints "<flow> <content> <MB> ours_ns baseline_ns editor_ns" per
 //                          case, for ASCII notes and for notes a third non-ASCII;
 //                          editor_ns is the editor's own copy of the text alone
-//                          (SetWindowTextW on load, GetWindowTextW on save)
+//                          (SetWindowTextW on load, GetWindowTextW on save); save
+//                          lines add the baseline that also flushes to disk
 //   flows_bench peak <MB>  loads and saves one note of that many MiB once, for
 //                          measuring the peak memory from outside; prints the
 //                          note's size in bytes (0 MiB: the program alone)
@@ -70,10 +71,14 @@ std::string readWithOneCall(const fs::path& path) {
     return bytes;
 }
 
-void writeWithOneCall(const fs::path& path, const std::string& bytes) {
+// `flush` also waits for the disk, as a save that must survive a power cut does.
+void writeWithOneCall(const fs::path& path, const std::string& bytes, bool flush = false) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (::write(fd, bytes.data(), bytes.size()) < 0) {
         std::perror("write");
+    }
+    if (flush) {
+        ::fsync(fd);
     }
     ::close(fd);
 }
@@ -122,8 +127,10 @@ void measure(const fs::path& profile, Content content) {
             sink = static_cast<std::size_t>(
                 win::GetWindowTextW(hwndEdit, buffer.data(), static_cast<int>(buffer.size())));
         });
-        std::printf("save %s %zu %lld %lld %lld\n", kind, megabytes, saveNs, saveBaselineNs,
-                    editorTextNs);
+        const long long flushedBaselineNs =
+            fastestNs([&] { writeWithOneCall(notes / saved, utf16ToUtf8(units), true); });
+        std::printf("save %s %zu %lld %lld %lld %lld\n", kind, megabytes, saveNs, saveBaselineNs,
+                    editorTextNs, flushedBaselineNs);
         std::fflush(stdout);
         fs::remove(notes / saved);
         fs::remove(notes / name);
