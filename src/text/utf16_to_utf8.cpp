@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Units are read from bytes, two a unit in the machine's order, so one
@@ -38,14 +42,35 @@ struct Progress {
     bool finished = false;
 };
 
-// Runs of ASCII are the common case in notes: four units are checked and
-// narrowed to four bytes at a time. All reads of a block come before its
-// write, which never reaches past the block's units, so this also works
-// where output and input share storage.
-Progress copyAsciiRun(Units units, Progress at, unsigned char* out) {
+// Runs of ASCII are the common case in notes: sixteen units (SSE2, which
+// every x86-64 has), then four, are checked and narrowed at a time. All reads
+// of a block come before its write, which never reaches past the block's
+// units, so this also works where output and input share storage. Inlined:
+// it runs once for every character that is not ASCII.
+[[gnu::always_inline]] inline Progress copyAsciiRun(Units units, Progress at, unsigned char* out) {
     constexpr std::uint64_t nonAsciiBits = 0xFF80FF80FF80FF80ull;
     constexpr std::uint64_t unitOnes = 0x0001000100010001ull;
     constexpr std::uint64_t unitHighBits = 0x8000800080008000ull;
+#if defined(__SSE2__)
+    const __m128i nonAsciiUnits = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    while (at.unit + 16 <= units.count) {
+        const auto* from = reinterpret_cast<const __m128i*>(units.bytes + 2 * at.unit);
+        const __m128i low = _mm_loadu_si128(from);
+        const __m128i high = _mm_loadu_si128(from + 1);
+        const __m128i zeroUnits =
+            _mm_or_si128(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero));
+        const __m128i asciiUnits =
+            _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(low, high), nonAsciiUnits), zero);
+        const __m128i ascii = _mm_andnot_si128(zeroUnits, asciiUnits);
+        if (_mm_movemask_epi8(ascii) != 0xFFFF) {
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at.byte), _mm_packus_epi16(low, high));
+        at.unit += 16;
+        at.byte += 16;
+    }
+#endif
     while (at.unit + 4 <= units.count) {
         std::uint64_t word;
         std::memcpy(&word, units.bytes + 2 * at.unit, sizeof word);

@@ -85,6 +85,7 @@ struct InPlaceCase {
 class Utf16ToUtf8InPlace : public testing::TestWithParam<InPlaceCase> {};
 
 TEST_P(Utf16ToUtf8InPlace, GivesWhatACopyingConversionGives) {
+    EXPECT_EQ(utf16ToUtf8(GetParam().units), GetParam().utf8);
     EXPECT_EQ(convertedInPlace(GetParam().units), GetParam().utf8);
 }
 
@@ -100,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ok"},
                     InPlaceCase{"threeByteAfterRoom", u"ab\u65E5", "ab\xE6\x97\xA5"},
                     InPlaceCase{"pair", u"\U0001F600!", "\xF0\x9F\x98\x80!"},
+                    // Long ASCII runs are taken sixteen units at a time.
+                    InPlaceCase{"zeroInALongRun",
+                                std::u16string(u"0123456789abcdefghij\0klmnopqrstuvwxyz", 37),
+                                "0123456789abcdefghij"},
+                    InPlaceCase{"wideUnitInALongRun", u"0123456789abcdefg\u00E9hijklmnopqrstuvwxyz",
+                                "0123456789abcdefg\xC3\xA9hijklmnopqrstuvwxyz"},
                     InPlaceCase{"unpairedSurrogateFirst", std::u16string{char16_t(0xD83D), u'x'},
                                 "\xED\xA0\xBDx"}),
     [](const testing::TestParamInfo<InPlaceCase>& testCase) { return testCase.param.name; });
