@@ -48,12 +48,12 @@ TEST(LineEndsSave, EditorLfWithoutCrIsWrittenAsItIs) {
     EXPECT_EQ(toFileLineEnds("a\nb\r\n"), "a\nb\n");
 }
 
-// The fast conversions take eight bytes at a time: they must agree with the
-// rules written a byte at a time on every text, wherever its line ends fall
-// in a word.
+// The fast conversions take sixteen or eight bytes at a time: they must agree
+// with the rules written a byte at a time on every text, wherever its line
+// ends fall in a block.
 TEST(LineEndsByWords, AgreeWithTheRulesOnGeneratedTexts) {
     std::mt19937 random(14122026);
-    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> length(0, 100);
     const char alphabet[] = {'a', 'b', '\r', '\n'};
     std::uniform_int_distribution<int> pick(0, 3);
     for (int sample = 0; sample < 50000; ++sample) {
