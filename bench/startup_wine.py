@@ -14,7 +14,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
 from wine_desktop import Desktop, requireTools  # noqa: E402
 
-ROUNDS = 5
+ROUNDS = 11
 
 
 def timeToWindow(desktop, launch, matches, timeout=60.0):
