@@ -1,6 +1,7 @@
 #include "winsim/units.h"
 
 #include "text/utf.h"
+#include "text/word_bits.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,8 +17,6 @@ namespace {
 // after the terminating zero in its word is safe, though they lie outside the
 // text, which is why the address sanitizer is told not to look.
 __attribute__((no_sanitize_address)) std::size_t unitLength(const WCHAR* text) {
-    constexpr std::uint64_t unitOnes = 0x0001000100010001ull;
-    constexpr std::uint64_t unitHighBits = 0x8000800080008000ull;
     const WCHAR* next = text;
     while (reinterpret_cast<std::uintptr_t>(next) % sizeof(std::uint64_t) != 0) {
         if (*next == 0) {
@@ -27,8 +26,8 @@ __attribute__((no_sanitize_address)) std::size_t unitLength(const WCHAR* text) {
     }
     for (;; next += 4) {
         std::uint64_t word;
-        std::memcpy(&word, next, sizeof word);
-        if (((word - unitOnes) & ~word & unitHighBits) != 0) {
+        std::memcpy(&word, next, sizeof word); // here, where the sanitizer does not look
+        if (hasZeroUnit(word)) {
             break;
         }
     }

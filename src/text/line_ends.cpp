@@ -1,9 +1,10 @@
 #include "text/line_ends.h"
 
+#include "text/word_bits.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,24 +17,6 @@ namespace {
 // and a block without the byte sought is copied whole.
 constexpr std::size_t wordSize = sizeof(std::uint64_t);
 constexpr std::size_t blockSize = 16; // SSE2, which every x86-64 has
-constexpr std::uint64_t lowSevenBits = 0x7F7F7F7F7F7F7F7Full;
-
-std::uint64_t load8(const char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-void store8(char* bytes, std::uint64_t word) {
-    std::memcpy(bytes, &word, sizeof word);
-}
-
-// The high bit of each byte of `word` that equals `c`, and no other bit.
-std::uint64_t bytesEqualTo(std::uint64_t word, char c) {
-    const std::uint64_t differences =
-        word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
-    return ~(((differences & lowSevenBits) + lowSevenBits) | differences | lowSevenBits);
-}
 
 std::size_t countLineFeeds(std::string_view text) {
     std::size_t count = 0;
@@ -59,7 +42,7 @@ std::size_t countLineFeeds(std::string_view text) {
     for (; i + wordSize <= text.size(); i += wordSize) {
         // One flag at the top of each matching byte; a multiplication adds
         // them up (the baseline machine has no popcount instruction).
-        const std::uint64_t flags = bytesEqualTo(load8(text.data() + i), '\n') >> 7;
+        const std::uint64_t flags = bytesEqualTo(loadWord(text.data() + i), '\n') >> 7;
         count += static_cast<std::size_t>((flags * 0x0101010101010101ull) >> 56);
     }
     return count + static_cast<std::size_t>(
@@ -112,17 +95,17 @@ void expandBlocks([[maybe_unused]] Expansion& e) {
 
 void expandWords(Expansion& e) {
     for (; e.read + wordSize <= e.size; e.read += wordSize) {
-        const std::uint64_t word = load8(e.in + e.read);
+        const std::uint64_t word = loadWord(e.in + e.read);
         std::uint64_t bareLineFeeds = bytesEqualTo(word, '\n');
         if (bareLineFeeds != 0) {
             const std::uint64_t afterCrs = bytesEqualTo(word, '\r') << 8 | (e.afterCr ? 0x80 : 0);
             bareLineFeeds &= ~afterCrs;
         }
-        store8(e.next, word);
+        storeWord(e.next, word);
         while (bareLineFeeds != 0) {
             const auto at = static_cast<std::size_t>(std::countr_zero(bareLineFeeds)) / 8;
             e.next[at] = '\r';
-            store8(e.next + at + 1, word >> (8 * at));
+            storeWord(e.next + at + 1, word >> (8 * at));
             ++e.next;
             bareLineFeeds &= bareLineFeeds - 1;
         }
@@ -172,7 +155,7 @@ void toFileLineEndsInPlace(std::string& text) {
     std::size_t i = 0;
     bool afterCr = false;
     for (; i + wordSize <= size; i += wordSize) {
-        const std::uint64_t read = load8(bytes + i);
+        const std::uint64_t read = loadWord(bytes + i);
         std::uint64_t word = read;
         const std::uint64_t crs = bytesEqualTo(word, '\r');
         std::size_t kept = wordSize;
@@ -196,7 +179,7 @@ void toFileLineEndsInPlace(std::string& text) {
         } else {
             afterCr = false;
         }
-        store8(bytes + written, word);
+        storeWord(bytes + written, word);
         written += kept;
     }
     for (; i < size;) {

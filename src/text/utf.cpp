@@ -1,8 +1,9 @@
 #include "text/utf.h"
 
+#include "text/word_bits.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -54,26 +55,15 @@ std::uint32_t decode(std::string_view text, std::size_t i, std::size_t length) {
 
 // Runs of ASCII are the common case in notes; they are checked and widened
 // eight bytes at a time.
-constexpr std::uint64_t highBits = 0x8080808080808080ull;
-constexpr std::uint64_t lowBits = 0x0101010101010101ull;
-
 bool isAsciiWithoutZero(std::uint64_t word) {
-    const bool hasHighBit = (word & highBits) != 0;
-    const bool hasZeroByte = ((word - lowBits) & ~word & highBits) != 0;
-    return !hasHighBit && !hasZeroByte;
-}
-
-std::uint64_t load8(const char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
+    return (word & 0x8080808080808080ull) == 0 && !hasZeroByte(word);
 }
 
 // Length of the run of ASCII bytes without a zero starting at `start`,
 // counted in whole words; the byte-wise loop takes what is left.
 std::size_t asciiRunLength(std::string_view text, std::size_t start) {
     std::size_t end = start;
-    while (end + 8 <= text.size() && isAsciiWithoutZero(load8(text.data() + end))) {
+    while (end + 8 <= text.size() && isAsciiWithoutZero(loadWord(text.data() + end))) {
         end += 8;
     }
     return end - start;

@@ -2,6 +2,8 @@
 // a byte buffer, converted where they stand.
 #include "text/utf.h"
 
+#include "text/word_bits.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -49,8 +51,6 @@ struct Progress {
 // it runs once for every character that is not ASCII.
 [[gnu::always_inline]] inline Progress copyAsciiRun(Units units, Progress at, unsigned char* out) {
     constexpr std::uint64_t nonAsciiBits = 0xFF80FF80FF80FF80ull;
-    constexpr std::uint64_t unitOnes = 0x0001000100010001ull;
-    constexpr std::uint64_t unitHighBits = 0x8000800080008000ull;
 #if defined(__SSE2__)
     const __m128i nonAsciiUnits = _mm_set1_epi16(static_cast<short>(0xFF80));
     const __m128i zero = _mm_setzero_si128();
@@ -72,10 +72,8 @@ struct Progress {
     }
 #endif
     while (at.unit + 4 <= units.count) {
-        std::uint64_t word;
-        std::memcpy(&word, units.bytes + 2 * at.unit, sizeof word);
-        const bool hasZeroUnit = ((word - unitOnes) & ~word & unitHighBits) != 0;
-        if ((word & nonAsciiBits) != 0 || hasZeroUnit) {
+        std::uint64_t word = loadWord(units.bytes + 2 * at.unit);
+        if ((word & nonAsciiBits) != 0 || hasZeroUnit(word)) {
             break;
         }
         word = (word | (word >> 8)) & 0x0000FFFF0000FFFFull;
