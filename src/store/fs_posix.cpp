@@ -9,6 +9,7 @@
 // folder without the owner-read bit cannot be listed.
 #include "store/fs_messages.h"
 #include "store/fs_posix_support.h"
+#include "store/fs_read_to_end.h"
 #include "text/paths.h"
 
 #include <cerrno>
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr mode_t newFolderMode = 0755;
-constexpr std::size_t readChunk = 64 * 1024;
 
 } // namespace
 
@@ -150,34 +150,24 @@ FsContent fsReadFile(std::string_view path) {
         content.status = fsFailure(FsStep::open, errorAccessDenied);
         return content;
     }
-    // Read straight into a string of the file's size; a file that grew since
-    // its size was taken is read on to its end in chunks.
-    content.bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t filled = 0;
-    for (;;) {
-        char chunk[readChunk];
-        const bool full = filled == content.bytes.size();
-        const ssize_t got =
-            full ? read(fd, chunk, sizeof chunk)
-                 : read(fd, content.bytes.data() + filled, content.bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int err = errno;
-            content.status = err == EISDIR ? fsFailure(FsStep::read, errorInvalidFunction)
-                                           : errnoFailure(FsStep::read, err, posixPath);
-            content.bytes.clear();
-            break;
-        }
-        if (got == 0) {
-            content.bytes.resize(filled);
-            break;
-        }
-        if (full) {
-            content.bytes.append(chunk, static_cast<std::size_t>(got));
-        }
-        filled += static_cast<std::size_t>(got);
+    int readError = 0;
+    const bool wholeFile =
+        readToEnd(content.bytes, static_cast<std::size_t>(info.st_size),
+                  [&](char* into, std::size_t most) -> std::optional<std::size_t> {
+                      for (;;) {
+                          const ssize_t got = ::read(fd, into, most);
+                          if (got >= 0) {
+                              return static_cast<std::size_t>(got);
+                          }
+                          if (errno != EINTR) {
+                              readError = errno;
+                              return std::nullopt;
+                          }
+                      }
+                  });
+    if (!wholeFile) {
+        content.status = readError == EISDIR ? fsFailure(FsStep::read, errorInvalidFunction)
+                                             : errnoFailure(FsStep::read, readError, posixPath);
     }
     // Nothing was written, so a failing close loses nothing.
     close(fd);

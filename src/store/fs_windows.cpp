@@ -2,6 +2,7 @@
 // calls. Paths at or past the ordinary length limit go to the system in their
 // extended-length form (\\?\C:\... or \\?\UNC\server\share\...).
 #include "store/fs_messages.h"
+#include "store/fs_read_to_end.h"
 #include "store/fs_windows_support.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr DWORD messageLimit = 300;
-constexpr DWORD readChunk = 64 * 1024;
 constexpr DWORD listBatchBytes = 64 * 1024;
 
 } // namespace
@@ -191,34 +191,26 @@ FsContent fsReadFile(std::string_view path) {
         content.status = fsFailure(FsStep::read, errorInvalidFunction);
         return content;
     }
-    // Read straight into a string of the file's size; a file that grew since
-    // its size was taken is read on to its end in chunks.
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
-        content.bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    }
-    std::size_t filled = 0;
-    std::vector<char> chunk(readChunk);
-    for (;;) {
-        const bool full = filled == content.bytes.size();
-        const DWORD wanted = full ? readChunk
-                                  : static_cast<DWORD>(std::min<std::size_t>(
-                                        content.bytes.size() - filled, std::size_t{1} << 30));
-        DWORD got = 0;
-        if (!ReadFile(file, full ? chunk.data() : content.bytes.data() + filled, wanted, &got,
-                      nullptr)) {
-            content.status = lastFailure(FsStep::read);
-            content.bytes.clear();
-            break;
-        }
-        if (got == 0) {
-            content.bytes.resize(filled);
-            break;
-        }
-        if (full) {
-            content.bytes.append(chunk.data(), got);
-        }
-        filled += got;
+    const std::size_t sizeWhenOpened = GetFileSizeEx(file, &size) && size.QuadPart > 0
+                                           ? static_cast<std::size_t>(size.QuadPart)
+                                           : 0;
+    FsStatus failure;
+    const bool wholeFile =
+        readToEnd(content.bytes, sizeWhenOpened,
+                  [&](char* into, std::size_t most) -> std::optional<std::size_t> {
+                      // One call reads at most what a DWORD counts.
+                      const auto wanted =
+                          static_cast<DWORD>(std::min<std::size_t>(most, std::size_t{1} << 30));
+                      DWORD got = 0;
+                      if (!ReadFile(file, into, wanted, &got, nullptr)) {
+                          failure = lastFailure(FsStep::read);
+                          return std::nullopt;
+                      }
+                      return got;
+                  });
+    if (!wholeFile) {
+        content.status = failure;
     }
     // Nothing was written, so a failing close loses nothing.
     CloseHandle(file);

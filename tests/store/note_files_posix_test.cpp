@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -83,6 +84,18 @@ TEST_F(PosixNoteFilesTest, SeedingOnAFullDiskLeavesNoHalfWrittenNote) {
     notesDir = pathText(disk.mountPoint / "notes");
     createWelcomeNote();
     EXPECT_TRUE(namesIn(disk.mountPoint / "notes").empty());
+}
+
+// A file longer than the size it had when opened is read on to its end:
+// /proc files report no size at all.
+TEST(PosixFileReading, FileLongerThanItsSizeIsReadToItsEnd) {
+    std::ifstream in("/proc/version", std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    ASSERT_FALSE(expected.empty());
+    const FsContent content = fsReadFile("/proc/version");
+    ASSERT_TRUE(content.status.ok);
+    EXPECT_EQ(content.bytes, expected);
 }
 
 TEST_F(PosixNoteFilesTest, SaveThroughALinkKeepsTheLinkAndWritesItsTarget) {
