@@ -128,10 +128,7 @@ TEST_F(ChoosingNotes, CancelledSaveAsDuringThePromptKeepsTheTypedText) {
     user.clickListItem("b.md");
     answerSavePrompt("Untitled", IDYES);
     user.cancelFileDialog();
-    user.step([&] {
-        EXPECT_EQ(user.editorText(), "draft");
-        EXPECT_EQ(user.caption(), "\u25CF Vintrel Notes");
-    });
+    expectEditorAndCaption("draft", "\u25CF Vintrel Notes");
     user.close();
     answerSavePrompt("Untitled", IDNO);
     EXPECT_EQ(runProgram(), 0);
@@ -149,10 +146,7 @@ TEST_F(ChoosingNotes, FailedSaveDuringThePromptKeepsTheTextAndItsMark) {
                           "Could not save file:\nopen " + notesDirText() +
                               "\\a.md: Access is denied.",
                           MB_ICONWARNING, IDOK);
-    user.step([&] {
-        EXPECT_EQ(user.editorText(), "changed A");
-        EXPECT_EQ(user.caption(), "\u25CF a.md \u2014 Vintrel Notes");
-    });
+    expectEditorAndCaption("changed A", "\u25CF a.md \u2014 Vintrel Notes");
     user.close();
     answerSavePrompt("a.md", IDNO);
     EXPECT_EQ(runProgram(), 0);
@@ -167,10 +161,7 @@ TEST_F(ChoosingNotes, ANoteThatCannotBeReadShowsWhyAndChangesNothing) {
                           "Could not open file:\nread " + notesDirText() +
                               "\\utf16.txt: The file holds a zero byte and is not UTF-8 text.",
                           MB_ICONWARNING, IDOK);
-    user.step([&] {
-        EXPECT_EQ(user.editorText(), "A");
-        EXPECT_EQ(user.caption(), "a.md \u2014 Vintrel Notes");
-    });
+    expectEditorAndCaption("A", "a.md \u2014 Vintrel Notes");
     user.clickListItem("a.md");
     user.step([&] { std::filesystem::remove(notes() / "a.md"); });
     user.clickListItem("a.md");

@@ -109,10 +109,7 @@ TEST_F(FileCommands, OpenLoadsAFileFromAnywhereAndCancelKeepsTheText) {
     user.press(ctrl('O'));
     user.answerOpenDialog("missing.md"); // refused: the dialog stays open
     user.answerOpenDialog(profile().string() + "\\outside.txt");
-    user.step([&] {
-        EXPECT_EQ(user.editorText(), "far\r\naway");
-        EXPECT_EQ(user.caption(), "outside.txt \u2014 Vintrel Notes");
-    });
+    expectEditorAndCaption("far\r\naway", "outside.txt \u2014 Vintrel Notes");
     user.close();
     EXPECT_EQ(runProgram(), 0);
     ASSERT_EQ(user.fileDialogs().size(), 2u);
@@ -134,10 +131,7 @@ TEST_F(FileCommands, OpenWithUnsavedTextAsksFirst) {
     user.press(ctrl('O'));
     answerSavePrompt("Untitled", IDNO);
     user.cancelFileDialog(); // a cancelled dialog loads nothing, even after No
-    user.step([&] {
-        EXPECT_EQ(user.editorText(), "draft");
-        EXPECT_EQ(user.caption(), "\u25CF Vintrel Notes");
-    });
+    expectEditorAndCaption("draft", "\u25CF Vintrel Notes");
     user.close();
     answerSavePrompt("Untitled", IDNO);
     EXPECT_EQ(runProgram(), 0);
@@ -160,10 +154,7 @@ TEST_P(NewWithUnsavedText, AnswerDecides) {
     user.type("+");
     user.press(ctrl('N'));
     answerSavePrompt("a.md", c.answer);
-    user.step([&] {
-        EXPECT_EQ(user.editorText(), c.expectedEditor);
-        EXPECT_EQ(user.caption(), c.expectedCaption);
-    });
+    expectEditorAndCaption(c.expectedEditor, c.expectedCaption);
     closeAfterPrompt("a.md", c.answer);
     EXPECT_EQ(runProgram(), 0);
 }

@@ -52,10 +52,7 @@ TEST_P(OddName, LoadsSavesAndIsWrittenBySaveAs) {
     const std::string caption = name + " \u2014 Vintrel Notes";
     useFolderWith({{name, "line\n"}, {"other.md", "other"}});
     user.clickListItem(name);
-    user.step([&] {
-        EXPECT_EQ(user.editorText(), "line\r\n");
-        EXPECT_EQ(user.caption(), caption);
-    });
+    expectEditorAndCaption("line\r\n", caption);
     user.clickEditor();
     user.type("edited ");
     user.press(ctrl('S'));
@@ -148,10 +145,7 @@ TEST_P(VanishingNote, ShowsTheOpenBoxAndTheEditorKeepsItsText) {
     user.expectMessageBox("Vintrel Notes",
                           "Could not open file:\nopen " + notesDirText() + "\\gone.md: " + noFile,
                           MB_ICONWARNING, IDOK);
-    user.step([&] {
-        EXPECT_EQ(user.editorText(), c.editorAfter);
-        EXPECT_EQ(user.caption(), c.captionAfter);
-    });
+    expectEditorAndCaption(c.editorAfter, c.captionAfter);
     user.close();
     if (c.unsavedText && c.promptAnswer == IDNO) {
         answerSavePrompt("a.md", IDNO);
@@ -187,10 +181,7 @@ TEST_F(OddFiles, NotesFolderRemovedWhileRunningLosesNoText) {
     answerSavePrompt("a.md", IDYES);
     user.expectMessageBox("Vintrel Notes", "Could not save file:\nopen " + path + ": " + noPath,
                           MB_ICONWARNING, IDOK);
-    user.step([&] {
-        EXPECT_EQ(user.editorText(), "keep A");
-        EXPECT_EQ(user.caption(), "\u25CF a.md \u2014 Vintrel Notes");
-    });
+    expectEditorAndCaption("keep A", "\u25CF a.md \u2014 Vintrel Notes");
     // Save As offers no way into the missing folder.
     user.chooseMenu("File", "Save As...");
     user.answerSaveDialog("elsewhere");
@@ -287,10 +278,7 @@ TEST_P(UnreadableNote, IsRefusedWithTheReadBoxAndTheTextStays) {
                           "Could not open file:\nread " + notesDirText() + "\\" + c.file + ": " +
                               zeroByte,
                           MB_ICONWARNING, IDOK);
-    user.step([&] {
-        EXPECT_EQ(user.editorText(), "unsaved A");
-        EXPECT_EQ(user.caption(), "\u25CF a.md \u2014 Vintrel Notes");
-    });
+    expectEditorAndCaption("unsaved A", "\u25CF a.md \u2014 Vintrel Notes");
     user.close();
     answerSavePrompt("a.md", IDNO);
     EXPECT_EQ(runProgram(), 0);

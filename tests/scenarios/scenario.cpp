@@ -65,6 +65,16 @@ void Scenario::closeAfterPrompt(const std::string& name, int earlierAnswer) cons
     }
 }
 
+void Scenario::expectEditorAndCaption(std::string text, std::string caption,
+                                      std::source_location where) const {
+    user.step([this, text = std::move(text), caption = std::move(caption), where] {
+        const testing::ScopedTrace queuedAt(where.file_name(), static_cast<int>(where.line()),
+                                            "the step queued here");
+        EXPECT_EQ(user.editorText(), text);
+        EXPECT_EQ(user.caption(), caption);
+    });
+}
+
 std::string readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

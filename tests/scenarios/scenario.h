@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <source_location>
 #include <string>
 
 namespace scenario {
@@ -48,6 +49,11 @@ protected:
     // `earlierAnswer`: a Cancel left the text unsaved, so closing asks again
     // and is answered No.
     void closeAfterPrompt(const std::string& name, int earlierAnswer) const;
+
+    // A step that checks what the editor holds and what the caption says; a
+    // failure names the line of the test that queued the step.
+    void expectEditorAndCaption(std::string text, std::string caption,
+                                std::source_location where = std::source_location::current()) const;
 
     winsim::User& user = winsim::user();
 

@@ -133,10 +133,7 @@ TEST_F(Window, EditingCommandsActOnTheEditor) {
     user.chooseMenu("Edit", "Copy");
     user.step([&] { EXPECT_EQ(user.clipboard(), "hello"); });
     user.chooseMenu("Edit", "Cut");
-    user.step([&] {
-        EXPECT_EQ(user.editorText(), "");
-        EXPECT_EQ(user.caption(), "\u25CF a.md \u2014 Vintrel Notes");
-    });
+    expectEditorAndCaption("", "\u25CF a.md \u2014 Vintrel Notes");
     user.chooseMenu("Edit", "Paste");
     user.chooseMenu("Edit", "Paste");
     user.step([&] { EXPECT_EQ(user.editorText(), "hellohello"); });
