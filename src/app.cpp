@@ -9,6 +9,7 @@
 #include "store/notes_folder.h"
 
 #include <array>
+#include <exception>
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr DWORD mainWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr int mainWindowWidth = 900;
 constexpr int mainWindowHeight = 620;
 constexpr BYTE ctrlKey = FVIRTKEY | FCONTROL;
+constexpr int startFailureStatus = 1;
 
 // The control that had the keyboard focus when the window was last
 // deactivated; it gets the focus back when the window is activated again.
@@ -26,12 +28,11 @@ void resetGlobals() {
     hInstance = nullptr;
     hwndMain = hwndList = hwndEdit = nullptr;
     hFontEdit = nullptr;
-    currentFile.clear();
-    modified = false;
+    resetDocument();
     focusBeforeDeactivation = nullptr;
 }
 
-void registerWindowClass(const WCHAR* className) {
+ATOM registerWindowClass(const WCHAR* className) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(WNDCLASSEXW);
     windowClass.lpfnWndProc = wndProc;
@@ -39,7 +40,7 @@ void registerWindowClass(const WCHAR* className) {
     windowClass.hCursor = win::LoadCursorW(nullptr, reinterpret_cast<const WCHAR*>(IDC_ARROW));
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_WINDOW + 1));
     windowClass.lpszClassName = className;
-    win::RegisterClassExW(&windowClass); // a failure shows as no window; nothing to tell
+    return win::RegisterClassExW(&windowClass);
 }
 
 HACCEL createShortcuts() {
@@ -89,9 +90,7 @@ LRESULT onActivate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     return win::DefWindowProcW(hwnd, WM_ACTIVATE, wParam, lParam);
 }
 
-} // namespace
-
-LRESULT wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
         createControls(hwnd);
@@ -113,16 +112,38 @@ LRESULT wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+} // namespace
+
+LRESULT wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // An exception must never unwind through the system's frames, which
+    // would end the program with the user's text. The flows that move a
+    // note's text catch their own failures and tell the user; what is left
+    // (memory running out while a caption or the list is made) drops that
+    // message's work. A window whose controls could not be made is not made.
+    try {
+        return handleMessage(hwnd, message, wParam, lParam);
+    } catch (const std::exception&) {
+        return message == WM_CREATE ? -1 : 0;
+    }
+}
+
 int runVintrelNotes() {
     resetGlobals();
     hInstance = getModuleHandle();
     prepareNotesFolder();
 
     const std::u16string className = utf16str(windowClassName);
-    registerWindowClass(className.c_str());
+    // Without a window there is nothing to show a box in, and a message loop
+    // would wait for ever: the process ends and says it failed.
+    if (registerWindowClass(className.c_str()) == 0) {
+        return startFailureStatus;
+    }
     hwndMain = win::CreateWindowExW(0, className.c_str(), utf16ptr(appName), mainWindowStyle,
                                     CW_USEDEFAULT, CW_USEDEFAULT, mainWindowWidth, mainWindowHeight,
                                     nullptr, nullptr, hInstance, nullptr);
+    if (hwndMain == nullptr) {
+        return startFailureStatus;
+    }
     win::ShowWindow(hwndMain, SW_SHOW);
     win::UpdateWindow(hwndMain);
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/winapi.h"
+#include "winsim/faults.h"
 #include "winsim/user.h"
 
 #include <array>
@@ -115,6 +116,10 @@ struct Desktop {
     std::vector<MessageBoxRecord> messageBoxes;
     std::vector<FileDialogRecord> fileDialogs;
     SetWindowTextRecord lastSetWindowTextCall;
+    Faults faults;
+    HCURSOR cursor = nullptr;        // the cursor showing, as SetCursor last set it
+    std::vector<HCURSOR> cursorsSet; // every cursor SetCursor was given, in order
+    DWORD dialogError = 0;           // what CommDlgExtendedError answers
     std::map<HWND, std::size_t> setWindowTextCounts;
 };
 

@@ -8,6 +8,8 @@
 #include "winsim/units.h"
 #include "winsim/window.h"
 
+#include <limits>
+
 namespace winsim {
 
 namespace {
@@ -243,6 +245,13 @@ LRESULT getSelection(const EditState& edit, WPARAM wParam, LPARAM lParam) {
     return makeLParam(static_cast<int>(start), static_cast<int>(end));
 }
 
+bool exceedsCapacity(const WCHAR* text, std::size_t capacity) {
+    if (capacity == std::numeric_limits<std::size_t>::max() || text == nullptr) {
+        return false;
+    }
+    return std::u16string_view(text).size() > capacity;
+}
+
 void setWholeText(Window* window, const WCHAR* text) {
     EditState& edit = *window->edit;
     edit.text = unitsOf(text);
@@ -277,7 +286,15 @@ LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
         edit.text = create != nullptr ? unitsOf(create->lpszName) : std::u16string();
         return 1;
     }
-    case WM_SETTEXT: setWholeText(window, reinterpret_cast<const WCHAR*>(lParam)); return 1;
+    case WM_SETTEXT: {
+        const WCHAR* text = reinterpret_cast<const WCHAR*>(lParam);
+        if (exceedsCapacity(text, desktop().faults.editTextCapacity)) {
+            setWholeText(window, nullptr); // no memory for the text: the control is left empty
+            return 0;
+        }
+        setWholeText(window, text);
+        return 1;
+    }
     case WM_GETTEXT:
         return copyOut(edit.text, reinterpret_cast<WCHAR*>(lParam),
                        static_cast<std::size_t>(wParam));

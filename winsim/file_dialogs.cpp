@@ -79,7 +79,7 @@ bool acceptsSaveAnswer(StepKind kind) {
 // the call, leaving the size it would need in the buffer's first unit.
 bool deliver(OPENFILENAMEW& dialog, const std::string& path) {
     const std::u16string units = fromUtf8(path);
-    if (units.size() + 1 > dialog.nMaxFile) {
+    if (units.size() + 1 > dialog.nMaxFile || desktop().faults.chosenPathsTooLong) {
         dialog.lpstrFile[0] = static_cast<WCHAR>(std::min<std::size_t>(units.size() + 1, 0xFFFF));
         return false;
     }
@@ -103,10 +103,12 @@ BOOL runFileDialog(OPENFILENAMEW* dialog, bool save) {
         return 0;
     }
     auto& d = desktop();
+    d.dialogError = 0; // a cancelled dialog leaves no error
     d.fileDialogs.push_back(recordOf(*dialog, save));
     const std::size_t index = d.fileDialogs.size() - 1;
     if (!usable(*dialog)) {
         d.fileDialogs[index].shown = false;
+        d.dialogError = CDERR_INITIALIZATION;
         return 0;
     }
     if (d.ended) {
@@ -127,6 +129,7 @@ BOOL runFileDialog(OPENFILENAMEW* dialog, bool save) {
             continue; // the dialog stays open for the next answer
         }
         if (!deliver(*dialog, path)) {
+            d.dialogError = FNERR_BUFFERTOOSMALL;
             return 0;
         }
         d.fileDialogs[index].result = path;
@@ -142,6 +145,10 @@ BOOL GetOpenFileNameW(OPENFILENAMEW* dialog) {
 
 BOOL GetSaveFileNameW(OPENFILENAMEW* dialog) {
     return runFileDialog(dialog, true);
+}
+
+DWORD CommDlgExtendedError() {
+    return desktop().dialogError;
 }
 
 } // namespace winsim

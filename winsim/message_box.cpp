@@ -94,8 +94,9 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT flags)
     }
     auto& d = desktop();
     // A null caption shows the system's default one.
-    d.messageBoxes.push_back(MessageBoxRecord{
-        owner, toUtf8(unitsOf(text)), caption != nullptr ? toUtf8(caption) : "Error", flags, 0});
+    d.messageBoxes.push_back(MessageBoxRecord{owner, toUtf8(unitsOf(text)),
+                                              caption != nullptr ? toUtf8(caption) : "Error", flags,
+                                              0, d.cursor});
     const std::size_t index = d.messageBoxes.size() - 1;
     int button = dismissal(flags);
     if (!d.ended) { // once the story is over, boxes close unseen

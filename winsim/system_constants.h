@@ -58,6 +58,7 @@ constexpr DWORD ES_READONLY = 0x0800;
 // without the members added for Windows 2000.
 constexpr DWORD OPENFILENAME_SIZE_FULL = 152;
 constexpr DWORD OPENFILENAME_SIZE_VERSION_400 = 136;
+constexpr DWORD CDERR_INITIALIZATION = 0x0002;
 
 // Class names and atoms live below this value; anything above is a pointer.
 constexpr std::uintptr_t MAXINTATOM = 0xC000;

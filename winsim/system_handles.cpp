@@ -1,6 +1,9 @@
 // Handles the system hands out without the program making anything: the
 // program's own module and the system's cursors.
+#include "winsim/desktop.h"
 #include "winsim/procedures.h"
+
+#include <utility>
 
 namespace winsim {
 
@@ -31,6 +34,28 @@ HCURSOR LoadCursorW(HINSTANCE instance, const WCHAR* name) {
         return nullptr;
     }
     return reinterpret_cast<HCURSOR>(&systemCursors[id - firstSystemCursor]);
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    Desktop& d = desktop();
+    d.cursorsSet.push_back(cursor);
+    return std::exchange(d.cursor, cursor);
+}
+
+HCURSOR currentCursor() {
+    return desktop().cursor;
+}
+
+const std::vector<HCURSOR>& cursorsSet() {
+    return desktop().cursorsSet;
+}
+
+HCURSOR systemCursor(std::uintptr_t id) {
+    return LoadCursorW(nullptr, reinterpret_cast<const WCHAR*>(id));
+}
+
+Faults& faults() {
+    return desktop().faults;
 }
 
 } // namespace winsim

@@ -45,6 +45,7 @@ struct MessageBoxRecord {
     std::string text, caption;
     UINT flags;
     int answer;
+    HCURSOR cursor = nullptr; // the cursor showing when the box appeared
 };
 
 enum class Refusal { fileMissing, folderMissing, isFolder, replaceDeclined };
@@ -166,11 +167,18 @@ int callCount(std::string_view procedure);
 struct SetWindowTextRecord {
     HWND window = nullptr;
     bool textWasNull = false;
-    std::u16string text; // at most the first recordedUnits units
+    HCURSOR cursor = nullptr; // the cursor showing when the text was set
+    std::u16string text;      // at most the first recordedUnits units
     static constexpr std::size_t recordedUnits = 4096;
 };
 const SetWindowTextRecord& lastSetWindowTextCall();
 // How many times SetWindowTextW has been called for this window.
 std::size_t setWindowTextCount(HWND window);
+
+// The cursor showing now, and every cursor SetCursor was given, in order.
+HCURSOR currentCursor();
+const std::vector<HCURSOR>& cursorsSet();
+// The system's cursor with this id (IDC_ARROW, IDC_WAIT), as LoadCursorW gives it.
+HCURSOR systemCursor(std::uintptr_t id);
 
 } // namespace winsim

@@ -15,6 +15,7 @@ BOOL SetWindowTextW(HWND handle, const WCHAR* text) {
     SetWindowTextRecord& record = desktop().lastSetWindowTextCall;
     record.window = handle;
     record.textWasNull = text == nullptr;
+    record.cursor = desktop().cursor;
     // Only the first units are looked at: the window itself takes the text.
     record.text.clear();
     for (std::size_t i = 0;
@@ -37,7 +38,7 @@ int GetWindowTextW(HWND handle, WCHAR* buffer, int capacity) {
         return 0;
     }
     Window* window = findWindow(handle);
-    if (window == nullptr) {
+    if (window == nullptr || desktop().faults.windowTextUnreadable) {
         buffer[0] = u'\0';
         return 0;
     }

@@ -245,6 +245,9 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
         return nullptr;
     }
     const bool child = (style & WS_CHILD) != 0;
+    if (!child && desktop().faults.topLevelWindowsRefused) {
+        return nullptr;
+    }
     if (child && parentWindow == nullptr) {
         return nullptr; // a child window needs its parent
     }

@@ -17,22 +17,6 @@ constexpr std::string_view aboutText = "Vintrel Notes v2.4\n\n"
                                        "Made in Vorlund.\n"
                                        "https://vintrel-notes.example";
 
-// Puts an empty, clean editor in place for `file` (empty for untitled).
-void startEmptyDocument(const std::string& file) {
-    currentFile = file;
-    setWindowText(hwndEdit, "");
-    sendMessage(hwndEdit, EM_SETMODIFY, 0, 0);
-    modified = false;
-    updateTitle();
-}
-
-void noteEditorChange() {
-    if (!modified) {
-        modified = true;
-        updateTitle();
-    }
-}
-
 void showAbout(HWND owner) {
     messageBox(owner, aboutText, aboutCaption, MB_ICONINFORMATION);
 }
@@ -65,7 +49,7 @@ void handleCommand(HWND owner, WORD id, WORD code) {
         break;
     case IDC_EDIT:
         if (code == EN_CHANGE) {
-            noteEditorChange();
+            noteChange();
         }
         break;
     default: break; // not a command of ours
@@ -108,11 +92,6 @@ void doDelete(HWND owner) {
                    MB_ICONWARNING);
         return;
     }
-    // Unsaved changes go with the deleted note; the editor's own modify flag
-    // is left alone, as nothing reads it.
-    currentFile.clear();
-    setWindowText(hwndEdit, "");
-    modified = false;
-    updateTitle();
+    forgetFile();
     refreshFileList();
 }

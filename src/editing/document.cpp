@@ -1,10 +1,25 @@
 #include "editing/document.h"
 
 #include "shell/globals.h"
+#include "store/note_files.h"
 #include "text/paths.h"
 
 std::string currentFile;
 bool modified = false;
+
+namespace {
+
+// The file the editor's text was loaded from, when it held bytes that are not
+// UTF-8; empty otherwise. It names the file, not the document, so a Save As
+// elsewhere writes without asking while the original keeps its bytes.
+std::string fileWithInvalidUtf8;
+
+void clearModified() {
+    sendMessage(hwndEdit, EM_SETMODIFY, 0, 0);
+    modified = false;
+}
+
+} // namespace
 
 std::string captionFor(const std::string& file, bool isModified) {
     std::string title;
@@ -21,4 +36,64 @@ std::string captionFor(const std::string& file, bool isModified) {
 
 void updateTitle() {
     setWindowText(hwndMain, captionFor(currentFile, modified));
+}
+
+void resetDocument() {
+    currentFile.clear();
+    modified = false;
+    fileWithInvalidUtf8.clear();
+}
+
+void showFileClean(const std::string& path, bool heldInvalidUtf8) {
+    currentFile = path;
+    fileWithInvalidUtf8 = heldInvalidUtf8 ? path : std::string();
+    clearModified();
+    updateTitle();
+}
+
+void startEmptyDocument(const std::string& file) {
+    currentFile = file;
+    fileWithInvalidUtf8.clear();
+    setWindowText(hwndEdit, "");
+    clearModified();
+    updateTitle();
+}
+
+void noteChange() {
+    if (!modified) {
+        modified = true;
+        updateTitle();
+    }
+}
+
+void markSaved() {
+    clearModified();
+    updateTitle();
+}
+
+void adoptFile(const std::string& path) {
+    currentFile = path;
+}
+
+void markUnwritten() {
+    modified = true;
+    updateTitle();
+}
+
+void forgetFile() {
+    // Unsaved changes go with the file; the editor's own modify flag is left
+    // alone, as nothing reads it.
+    currentFile.clear();
+    fileWithInvalidUtf8.clear();
+    setWindowText(hwndEdit, "");
+    modified = false;
+    updateTitle();
+}
+
+bool wouldReplaceInvalidUtf8(std::string_view path) {
+    return !fileWithInvalidUtf8.empty() && sameFilePath(path, fileWithInvalidUtf8);
+}
+
+void acceptInvalidUtf8Replacement() {
+    fileWithInvalidUtf8.clear();
 }

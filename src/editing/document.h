@@ -1,8 +1,13 @@
 // What the editor's text is: the file it belongs to and whether it holds
 // changes not yet written. The caption shows both.
+//
+// The transitions below are the only code that writes the document state or
+// sets the caption; each does its part of a flow's steps in the order the
+// flows need, so the flows read as their lists of steps.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Full path of the file the editor text belongs to; empty for an untitled text.
 extern std::string currentFile;
@@ -16,3 +21,39 @@ std::string captionFor(const std::string& file, bool isModified);
 
 // Sets the main window's caption from currentFile and modified.
 void updateTitle();
+
+// The state at start: untitled and clean (the window's first caption says so).
+void resetDocument();
+
+// The editor has just been given the text of `path`: the document is that
+// file, clean. `heldInvalidUtf8`: the file held bytes that are not UTF-8,
+// which a save over it would replace (see wouldReplaceInvalidUtf8).
+void showFileClean(const std::string& path, bool heldInvalidUtf8);
+
+// An empty, clean editor for `file` (the empty text for an untitled one).
+void startEmptyDocument(const std::string& file);
+
+// The editor's text changed: the first change after a clean state marks it.
+void noteChange();
+
+// The editor's text is now what currentFile holds.
+void markSaved();
+
+// Save As chose `path`: the document belongs to it from now on, before
+// anything is written, so a failed write is retried there by the next Save.
+void adoptFile(const std::string& path);
+
+// Writing to a newly chosen file failed: that file does not hold the text,
+// and the caption names the file the next Save will write.
+void markUnwritten();
+
+// Empties the editor and leaves it untitled and clean, pointing at no file:
+// after a delete, or when the editor could not take a file's text.
+void forgetFile();
+
+// Whether writing to `path` would put U+FFFD for good where the loaded file
+// held bytes that are not UTF-8.
+bool wouldReplaceInvalidUtf8(std::string_view path);
+
+// The user agreed to that replacement; it is not asked about again.
+void acceptInvalidUtf8Replacement();

@@ -3,77 +3,88 @@
 #include "editing/document.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
+#include "shell/note_list.h"
+#include "shell/wait_cursor.h"
 #include "store/note_files.h"
 #include "store/notes_folder.h"
 #include "text/paths.h"
-#include "text/utf.h"
 
 namespace {
-
-void clearModified() {
-    sendMessage(hwndEdit, EM_SETMODIFY, 0, 0);
-    modified = false;
-}
 
 void showWarning(const std::string& text) {
     messageBox(hwndMain, text, appName, MB_ICONWARNING);
 }
 
-// The text of list item `index`, or nothing when there is no such item.
-std::optional<std::string> listItemText(LRESULT index) {
-    const LRESULT length = sendMessage(hwndList, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length < 0) {
-        return std::nullopt;
+// Puts the note's text into the editor and makes it the document; the failure
+// text when it could not.
+std::optional<std::string> readIntoEditor(const std::string& path) {
+    ReadOutcome read = readNote(path);
+    if (!read.ok) {
+        return read.failureText;
     }
-    std::u16string buffer(static_cast<std::size_t>(length) + 1, u'\0');
-    if (sendMessage(hwndList, LB_GETTEXT, static_cast<WPARAM>(index),
-                    reinterpret_cast<LPARAM>(buffer.data())) < 0) {
-        return std::nullopt;
+    switch (setWindowTextAndRelease(hwndEdit, std::move(read.editorText))) {
+    case TextPlacement::placed: showFileClean(path, read.heldInvalidUtf8); return std::nullopt;
+    case TextPlacement::notConverted: return outOfMemoryReadText(path); // the editor is untouched
+    case TextPlacement::refused:
+        // Whatever the editor kept is not the note; were the document still
+        // the note's, the next save would write that over it.
+        forgetFile();
+        return outOfMemoryReadText(path);
     }
-    return utf16ToUtf8(buffer);
+    return outOfMemoryReadText(path); // not reached: every placement is handled above
+}
+
+WriteOutcome writeEditorText(const std::string& path) {
+    std::optional<std::string> text = getWindowText(hwndEdit);
+    if (!text) {
+        return WriteOutcome{false, outOfMemoryWriteText(path)};
+    }
+    return writeNote(path, std::move(*text));
+}
+
+// A note loaded with bytes that are not UTF-8 shows them as U+FFFD; writing
+// over it would make that for good, so the user is asked first.
+bool mayReplaceInvalidUtf8(const std::string& path) {
+    if (!wouldReplaceInvalidUtf8(path)) {
+        return true;
+    }
+    const std::string question = "\"" + std::string(baseName(path)) +
+                                 "\" holds bytes that are not UTF-8 text. They are shown as "
+                                 "\uFFFD, and saving writes \uFFFD in their place.\n\nSave anyway?";
+    if (messageBox(hwndMain, question, appName, MB_YESNO | MB_ICONWARNING) != IDYES) {
+        return false;
+    }
+    acceptInvalidUtf8Replacement();
+    return true;
 }
 
 } // namespace
 
 void refreshFileList() {
-    const std::vector<std::string> names = listNotes();
-    // A folder may hold thousands of notes: the list is told how many are
-    // coming and draws once when all are in, not after every item.
-    std::size_t bytes = 0;
-    for (const std::string& name : names) {
-        bytes += (name.size() + 1) * sizeof(WCHAR);
-    }
-    sendMessage(hwndList, WM_SETREDRAW, 0, 0);
-    sendMessage(hwndList, LB_RESETCONTENT, 0, 0);
-    sendMessage(hwndList, LB_INITSTORAGE, names.size(), static_cast<LPARAM>(bytes));
-    for (const std::string& name : names) {
-        const std::u16string units = utf16str(name);
-        sendMessage(hwndList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(units.c_str()));
-    }
-    sendMessage(hwndList, WM_SETREDRAW, 1, 0);
-    win::InvalidateRect(hwndList, nullptr, 1);
+    fillNoteList(listNotes());
 }
 
 void loadFile(const std::string& path) {
-    ReadOutcome read = readNote(path);
-    if (!read.ok) {
-        showWarning(read.failureText);
-        return;
+    const HCURSOR normalCursor = showWaitCursor();
+    const std::optional<std::string> failure = readIntoEditor(path);
+    restoreCursor(normalCursor);
+    if (failure) {
+        showWarning(*failure);
     }
-    currentFile = path;
-    setWindowTextAndRelease(hwndEdit, std::move(read.editorText));
-    clearModified();
-    updateTitle();
 }
 
 SaveOutcome saveFile(const std::string& path) {
-    const WriteOutcome written = writeNote(path, getWindowText(hwndEdit));
+    if (!mayReplaceInvalidUtf8(path)) {
+        return SaveOutcome::cancelled;
+    }
+    const HCURSOR normalCursor = showWaitCursor();
+    const WriteOutcome written = writeEditorText(path);
+    restoreCursor(normalCursor);
     if (!written.ok) {
         showWarning(written.failureText);
         return SaveOutcome::failed;
     }
-    clearModified();
-    updateTitle();
+    markSaved();
     refreshFileList();
     return SaveOutcome::saved;
 }
@@ -99,14 +110,19 @@ SaveOutcome doSave(HWND owner) {
 }
 
 SaveOutcome doSaveAs(HWND owner) {
-    const std::string path = saveFileDialog(owner, baseName(currentFile));
-    if (path.empty()) {
+    const FileChoice choice = saveFileDialog(owner, notesDir, baseName(currentFile));
+    if (choice.pathTooLong) {
+        showWarning(pathTooLongText(DialogPurpose::save));
+        return SaveOutcome::failed;
+    }
+    if (choice.path.empty()) {
         return SaveOutcome::cancelled;
     }
-    // The chosen path becomes the document's file even if writing it fails,
-    // so the next Save retries it without asking again.
-    currentFile = path;
-    const SaveOutcome outcome = saveFile(path);
+    adoptFile(choice.path);
+    const SaveOutcome outcome = saveFile(choice.path);
+    if (outcome == SaveOutcome::failed) {
+        markUnwritten();
+    }
     refreshFileList();
     return outcome;
 }
@@ -115,20 +131,20 @@ void doOpen(HWND owner) {
     if (!confirmSave(owner)) {
         return;
     }
-    const std::string path = openFileDialog(owner);
-    if (!path.empty()) {
-        loadFile(path);
+    const FileChoice choice = openFileDialog(owner, notesDir);
+    if (choice.pathTooLong) {
+        showWarning(pathTooLongText(DialogPurpose::open));
+        return;
+    }
+    if (!choice.path.empty()) {
+        loadFile(choice.path);
     }
 }
 
 void loadSelectedFile(HWND owner) {
-    const LRESULT index = sendMessage(hwndList, LB_GETCURSEL, 0, 0);
-    if (index < 0) {
-        return;
-    }
     // The name is read before the prompt: a save during the prompt refills
     // the list, and the note the user clicked must be the one that loads.
-    const std::optional<std::string> name = listItemText(index);
+    const std::optional<std::string> name = selectedNoteName();
     if (!name || !confirmSave(owner)) {
         return;
     }

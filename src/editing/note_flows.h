@@ -10,7 +10,8 @@
 enum class SaveOutcome {
     saved,     // the text is on disk and the editor is clean
     failed,    // the write failed; the user has been told
-    cancelled, // the user cancelled the Save As dialog
+    cancelled, // the user cancelled the Save As dialog, or declined to
+               // replace bytes that are not UTF-8
 };
 
 void refreshFileList();

@@ -1,6 +1,5 @@
 #include "shell/dialogs.h"
 
-#include "store/notes_folder.h"
 #include "text/utf.h"
 
 #include <algorithm>
@@ -15,7 +14,9 @@ constexpr std::string_view openFilter =
 constexpr std::string_view saveFilter =
     "Markdown (*.md)\0*.md\0Text Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0\0"sv;
 
-constexpr DWORD fileBufferUnits = 260;
+// Room for the longest path the system takes (the extended-length limit), so
+// a file in a deep folder comes back whole.
+constexpr DWORD fileBufferUnits = 32768;
 
 // The ordinary conversion refuses zero characters, so a filter list is
 // converted piece by piece with its zeros kept.
@@ -31,10 +32,11 @@ std::u16string filterList(std::string_view list) {
     return units;
 }
 
-std::string runDialog(BOOL (*show)(OPENFILENAMEW*), HWND owner, std::string_view filter,
-                      DWORD flags, std::u16string& fileBuffer, const WCHAR* defaultExtension) {
+FileChoice runDialog(BOOL (*show)(OPENFILENAMEW*), HWND owner, std::string_view initialFolder,
+                     std::string_view filter, DWORD flags, std::u16string& fileBuffer,
+                     const WCHAR* defaultExtension) {
     const std::u16string filterUnits = filterList(filter);
-    const std::u16string initialDir = utf16str(notesDir);
+    const std::u16string initialDir = utf16str(initialFolder);
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(OPENFILENAMEW);
     ofn.hwndOwner = owner;
@@ -45,10 +47,13 @@ std::string runDialog(BOOL (*show)(OPENFILENAMEW*), HWND owner, std::string_view
     ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
     ofn.Flags = flags;
     ofn.lpstrDefExt = defaultExtension;
+    FileChoice choice;
     if (show(&ofn) == 0) {
-        return {};
+        choice.pathTooLong = win::CommDlgExtendedError() == FNERR_BUFFERTOOSMALL;
+        return choice;
     }
-    return utf16ToUtf8(fileBuffer);
+    choice.path = utf16ToUtf8(fileBuffer);
+    return choice;
 }
 
 BOOL showOpen(OPENFILENAMEW* ofn) {
@@ -60,18 +65,19 @@ BOOL showSave(OPENFILENAMEW* ofn) {
 
 } // namespace
 
-std::string openFileDialog(HWND owner) {
+FileChoice openFileDialog(HWND owner, std::string_view initialFolder) {
     std::u16string fileBuffer(fileBufferUnits, u'\0');
-    return runDialog(showOpen, owner, openFilter, OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, fileBuffer,
-                     nullptr);
+    return runDialog(showOpen, owner, initialFolder, openFilter,
+                     OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, fileBuffer, nullptr);
 }
 
-std::string saveFileDialog(HWND owner, std::string_view proposedName) {
+FileChoice saveFileDialog(HWND owner, std::string_view initialFolder,
+                          std::string_view proposedName) {
     std::u16string fileBuffer(fileBufferUnits, u'\0');
     const std::u16string name = utf8ToUtf16(proposedName).value_or(u"");
     // Leave room for the terminating zero the buffer always keeps.
     std::copy_n(name.begin(), std::min<std::size_t>(name.size(), fileBufferUnits - 1),
                 fileBuffer.begin());
-    return runDialog(showSave, owner, saveFilter, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
-                     fileBuffer, u"md");
+    return runDialog(showSave, owner, initialFolder, saveFilter,
+                     OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, fileBuffer, u"md");
 }

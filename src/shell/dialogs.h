@@ -1,4 +1,4 @@
-// The system's Open and Save As dialogs, started in the notes folder.
+// The system's Open and Save As dialogs.
 #pragma once
 
 #include "shell/winapi.h"
@@ -6,10 +6,16 @@
 #include <string>
 #include <string_view>
 
-// The chosen full path, or the empty text when the user cancelled (or the
-// dialog failed).
-std::string openFileDialog(HWND owner);
+// What the user chose in a file dialog.
+struct FileChoice {
+    std::string path;         // the chosen full path; empty when none came back
+    bool pathTooLong = false; // a path was chosen but is longer than the system allows
+};
+
+// Starts in `initialFolder`. A cancelled (or failed) dialog gives an empty path.
+FileChoice openFileDialog(HWND owner, std::string_view initialFolder);
 
 // As openFileDialog; the name box starts with `proposedName` (a bare file
 // name, never a folder) and a name typed without an extension gets ".md".
-std::string saveFileDialog(HWND owner, std::string_view proposedName);
+FileChoice saveFileDialog(HWND owner, std::string_view initialFolder,
+                          std::string_view proposedName);

@@ -2,6 +2,8 @@
 
 #include "text/utf.h"
 
+#include <new>
+
 namespace win {
 
 #define VN_DEFINE_PROCEDURE(library, name, signature)                                              \
@@ -54,23 +56,35 @@ void setWindowText(HWND window, std::string_view text) {
     win::SetWindowTextW(window, utf16ptr(text)); // the system reports nothing worth acting on
 }
 
-void setWindowTextAndRelease(HWND window, std::string&& text) {
-    const Utf16Text units(text);
+TextPlacement setWindowTextAndRelease(HWND window, std::string&& text) {
+    std::optional<Utf16Text> units;
+    try {
+        units.emplace(text);
+    } catch (const std::bad_alloc&) {
+        return TextPlacement::notConverted;
+    }
     std::string().swap(text);
-    win::SetWindowTextW(window, units); // the system reports nothing worth acting on
+    return win::SetWindowTextW(window, *units) != 0 ? TextPlacement::placed
+                                                    : TextPlacement::refused;
 }
 
-std::string getWindowText(HWND window) {
+std::optional<std::string> getWindowText(HWND window) {
     const int length = win::GetWindowTextLengthW(window);
     if (length <= 0) {
-        return {};
+        return std::string();
     }
-    // The window writes its units into the bytes of the string returned, and
-    // they become UTF-8 where they stand: a long note is not copied again.
-    std::string text(2 * (static_cast<std::size_t>(length) + 1), '\0');
-    win::GetWindowTextW(window, reinterpret_cast<WCHAR*>(text.data()), length + 1);
-    utf16ToUtf8InPlace(text);
-    return text;
+    try {
+        // The window writes its units into the bytes of the string returned,
+        // and they become UTF-8 where they stand: a long note is not copied again.
+        std::string text(2 * (static_cast<std::size_t>(length) + 1), '\0');
+        if (win::GetWindowTextW(window, reinterpret_cast<WCHAR*>(text.data()), length + 1) <= 0) {
+            return std::nullopt; // an empty answer for a text that has a length is no text
+        }
+        utf16ToUtf8InPlace(text);
+        return text;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 RECT getClientRect(HWND window) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -260,6 +261,7 @@ constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 constexpr int SW_SHOW = 5;
 constexpr int COLOR_WINDOW = 5;
 constexpr std::uintptr_t IDC_ARROW = 32512;
+constexpr std::uintptr_t IDC_WAIT = 32514;
 
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_POPUP = 0x0010;
@@ -289,6 +291,8 @@ constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+// The file-name buffer was too small for the chosen path.
+constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 
 constexpr WORD VK_BACK = 0x08;
 constexpr WORD VK_TAB = 0x09;
@@ -343,6 +347,7 @@ constexpr WORD hiWord(WPARAM value) {
     X(user32, GetFocus, HWND())                                                                    \
     X(user32, MessageBoxW, int(HWND, const WCHAR*, const WCHAR*, UINT))                            \
     X(user32, LoadCursorW, HCURSOR(HINSTANCE, const WCHAR*))                                       \
+    X(user32, SetCursor, HCURSOR(HCURSOR))                                                         \
     X(user32, CreateMenu, HMENU())                                                                 \
     X(user32, CreatePopupMenu, HMENU())                                                            \
     X(user32, AppendMenuW, BOOL(HMENU, UINT, UINT_PTR, const WCHAR*))                              \
@@ -352,7 +357,8 @@ constexpr WORD hiWord(WPARAM value) {
     X(kernel32, GetModuleHandleW, HMODULE(const WCHAR*))                                           \
     X(gdi32, CreateFontIndirectW, HFONT(const LOGFONTW*))                                          \
     X(comdlg32, GetOpenFileNameW, BOOL(OPENFILENAMEW*))                                            \
-    X(comdlg32, GetSaveFileNameW, BOOL(OPENFILENAMEW*))
+    X(comdlg32, GetSaveFileNameW, BOOL(OPENFILENAMEW*))                                            \
+    X(comdlg32, CommDlgExtendedError, DWORD())
 
 namespace win {
 
@@ -420,9 +426,21 @@ HINSTANCE getModuleHandle();
 int messageBox(HWND owner, std::string_view text, std::string_view caption, UINT flags);
 LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void setWindowText(HWND window, std::string_view text);
-// As above, but the text's memory is released once converted, before the
-// window takes its own copy: a large note is then held twice, not three times.
-void setWindowTextAndRelease(HWND window, std::string&& text);
-std::string getWindowText(HWND window);
+
+// How handing a whole text to a window ended.
+enum class TextPlacement {
+    placed,
+    notConverted, // memory ran out before the window was touched
+    refused,      // the window refused the text and may hold none of it now
+};
+// As setWindowText, but the text's memory is released once converted, before
+// the window takes its own copy: a large note is then held twice, not three
+// times. Never throws.
+TextPlacement setWindowTextAndRelease(HWND window, std::string&& text);
+
+// The window's whole text; std::nullopt when it cannot be had whole (the
+// window handed back nothing for a text it says it holds, or memory ran out).
+// Never throws.
+std::optional<std::string> getWindowText(HWND window);
 RECT getClientRect(HWND window);
 void moveWindow(HWND window, int x, int y, int width, int height, bool repaint);

@@ -4,8 +4,10 @@
 #include "store/notes_folder.h"
 #include "text/line_ends.h"
 #include "text/paths.h"
+#include "text/utf.h"
 
 #include <climits>
+#include <new>
 #include <unordered_set>
 
 namespace {
@@ -43,14 +45,19 @@ std::unordered_set<std::string> takenNames() {
     return names;
 }
 
-} // namespace
+std::string readFailureText(const FsStatus& status, std::string_view path) {
+    return std::string(readFailurePrefix) + describeFailure(status, path);
+}
 
-ReadOutcome readNote(std::string_view path) {
+std::string writeFailureText(const FsStatus& status, std::string_view path) {
+    return std::string(writeFailurePrefix) + describeFailure(status, path);
+}
+
+ReadOutcome readWholeNote(std::string_view path) {
     ReadOutcome outcome;
     const FsContent content = fsReadFile(path);
     if (!content.status.ok) {
-        outcome.failureText =
-            std::string(readFailurePrefix) + describeFailure(content.status, path);
+        outcome.failureText = readFailureText(content.status, path);
         return outcome;
     }
     // The editor holds UTF-16, which has no form for a text with a zero byte
@@ -59,24 +66,65 @@ ReadOutcome readNote(std::string_view path) {
     // shows each as U+FFFD.
     if (content.bytes.find('\0') != std::string::npos) {
         const FsStatus refused = fsFailureText(FsStep::read, zeroByteMessage);
-        outcome.failureText = std::string(readFailurePrefix) + describeFailure(refused, path);
+        outcome.failureText = readFailureText(refused, path);
         return outcome;
     }
+    outcome.heldInvalidUtf8 = !survivesUtf16RoundTrip(content.bytes);
     outcome.editorText = toEditorLineEnds(content.bytes);
     outcome.ok = true;
     return outcome;
 }
 
-WriteOutcome writeNote(std::string_view path, std::string editorText) {
+WriteOutcome writeWholeNote(std::string_view path, std::string editorText) {
     WriteOutcome outcome;
     toFileLineEndsInPlace(editorText);
     const FsStatus written = fsReplaceFile(path, editorText);
     if (!written.ok) {
-        outcome.failureText = std::string(writeFailurePrefix) + describeFailure(written, path);
+        outcome.failureText = writeFailureText(written, path);
         return outcome;
     }
     outcome.ok = true;
     return outcome;
+}
+
+} // namespace
+
+ReadOutcome readNote(std::string_view path) {
+    try {
+        return readWholeNote(path);
+    } catch (const std::bad_alloc&) {
+        ReadOutcome outcome;
+        outcome.failureText = outOfMemoryReadText(path);
+        return outcome;
+    }
+}
+
+WriteOutcome writeNote(std::string_view path, std::string editorText) {
+    try {
+        return writeWholeNote(path, std::move(editorText));
+    } catch (const std::bad_alloc&) {
+        WriteOutcome outcome;
+        outcome.failureText = outOfMemoryWriteText(path);
+        return outcome;
+    }
+}
+
+std::string outOfMemoryReadText(std::string_view path) {
+    return readFailureText(fsFailure(FsStep::read, errorNotEnoughMemory), path);
+}
+
+std::string outOfMemoryWriteText(std::string_view path) {
+    return writeFailureText(fsFailure(FsStep::write, errorNotEnoughMemory), path);
+}
+
+std::string pathTooLongText(DialogPurpose purpose) {
+    const std::string_view prefix =
+        purpose == DialogPurpose::open ? readFailurePrefix : writeFailurePrefix;
+    return std::string(prefix) + systemMessage(errorFilenameTooLong);
+}
+
+bool sameFilePath(std::string_view a, std::string_view b) {
+    return asciiLower(a) == asciiLower(b);
 }
 
 std::optional<std::string> nextUntitledName() {

@@ -16,8 +16,25 @@ struct ReadOutcome {
     bool ok = false;
     std::string editorText;  // the note with CR LF line ends, when ok
     std::string failureText; // "Could not open file:\n" + description, when not ok
+    // The file held bytes that are not UTF-8: the editor shows them as U+FFFD,
+    // and writing the text back would put U+FFFD in their place for good.
+    bool heldInvalidUtf8 = false;
 };
+// Never throws: running out of memory is a read failure like any other.
 ReadOutcome readNote(std::string_view path);
+
+// The failure texts of a note that could not be read, or written, because
+// memory ran out on the way between the file and the editor.
+std::string outOfMemoryReadText(std::string_view path);
+std::string outOfMemoryWriteText(std::string_view path);
+
+// The failure text of a file dialog that could not hand back the chosen path.
+enum class DialogPurpose { open, save };
+std::string pathTooLongText(DialogPurpose purpose);
+
+// Whether two full paths name the same file as Windows matches names
+// (ignoring case).
+bool sameFilePath(std::string_view a, std::string_view b);
 
 struct WriteOutcome {
     bool ok = false;
@@ -25,6 +42,7 @@ struct WriteOutcome {
 };
 // Writes the editor text with LF line ends; the old content survives any failure.
 // Takes the text by value: it is turned into file text where it stands.
+// Never throws.
 WriteOutcome writeNote(std::string_view path, std::string editorText);
 
 // The first free name of "Untitled.md", "Untitled 1.md", "Untitled 2.md", ...

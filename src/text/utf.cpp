@@ -110,3 +110,26 @@ std::optional<std::u16string> utf8ToUtf16(std::string_view text) {
     out.resize(static_cast<std::size_t>(next - begin));
     return out;
 }
+
+bool survivesUtf16RoundTrip(std::string_view text) {
+    bool afterHighSurrogate = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            i += std::max<std::size_t>(asciiRunLength(text, i), 1);
+            afterHighSurrogate = false;
+            continue;
+        }
+        const std::size_t length = sequenceLength(text, i);
+        if (length == 0) {
+            return false;
+        }
+        const std::uint32_t codePoint = decode(text, i, length);
+        if (afterHighSurrogate && codePoint >= 0xDC00 && codePoint <= 0xDFFF) {
+            return false;
+        }
+        afterHighSurrogate = codePoint >= 0xD800 && codePoint <= 0xDBFF;
+        i += length;
+    }
+    return true;
+}

@@ -19,6 +19,12 @@
 // std::nullopt when the text holds a zero byte.
 std::optional<std::u16string> utf8ToUtf16(std::string_view text);
 
+// Whether the bytes come back unchanged from a trip to UTF-16 and back:
+// every byte belongs to a valid sequence (lone surrogate forms included), and
+// no high surrogate form is followed by a low one, which would come back as
+// one four-byte character. A zero byte counts as text here.
+bool survivesUtf16RoundTrip(std::string_view text);
+
 // Converts up to the first zero unit.
 std::string utf16ToUtf8(std::u16string_view units);
 

@@ -34,7 +34,7 @@ TEST_F(FileCommands, SaveAsProposesTheNameAndAddsTheDefaultExtension) {
     EXPECT_EQ(dialog.filter, saveFilter);
     EXPECT_EQ(dialog.filterIndex, 0u);
     EXPECT_EQ(dialog.initialFile, "Welcome.md");
-    EXPECT_EQ(dialog.maxFile, 260u);
+    EXPECT_EQ(dialog.maxFile, 32768u);
     EXPECT_EQ(dialog.initialDir, notesDirText());
     EXPECT_TRUE(dialog.titleIsNull);
     EXPECT_EQ(dialog.flags, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST);
@@ -72,7 +72,9 @@ TEST_F(FileCommands, SaveAsOutsideTheNotesFolderShowsOnlyTheBaseName) {
     EXPECT_EQ(readBytes(profile() / "elsewhere.txt"), "A");
 }
 
-TEST_F(FileCommands, FailedSaveAsKeepsTheCaptionAndCtrlSRetriesTheSamePath) {
+// The caption names the file the next Save writes, with the mark: the file
+// does not hold the text.
+TEST_F(FileCommands, FailedSaveAsNamesTheNewFileAndCtrlSRetriesIt) {
     useFolderWith({});
     const std::filesystem::path locked = profile() / "locked";
     std::filesystem::create_directories(locked);
@@ -84,7 +86,7 @@ TEST_F(FileCommands, FailedSaveAsKeepsTheCaptionAndCtrlSRetriesTheSamePath) {
     user.chooseMenu("File", "Save As...");
     user.answerSaveDialog(path);
     user.expectMessageBox("Vintrel Notes", failure, MB_ICONWARNING, IDOK);
-    user.step([&] { EXPECT_EQ(user.caption(), "\u25CF Vintrel Notes"); });
+    user.step([&] { EXPECT_EQ(user.caption(), "\u25CF x.md \u2014 Vintrel Notes"); });
     user.press(ctrl('S')); // no dialog: the chosen path is kept
     user.expectMessageBox("Vintrel Notes", failure, MB_ICONWARNING, IDOK);
     user.step([&] {

@@ -222,22 +222,27 @@ struct BytesCase {
     std::string onDisk;
     std::string inEditor;
     std::string savedBack;
+    bool notUtf8; // saving asks first, and is answered Yes here
 };
 
 class NoteBytes : public Scenario, public testing::WithParamInterface<BytesCase> {};
 
 // Bytes that are not UTF-8 show as U+FFFD, each on its own, and are written
-// back as U+FFFD; a lone surrogate's three-byte form and a byte-order mark
-// stay as they are.
+// back as U+FFFD once the user agrees; a lone surrogate's three-byte form and
+// a byte-order mark stay as they are, and saving them asks nothing.
 TEST_P(NoteBytes, LoadAsTheEditorShowsThemAndSaveBack) {
     const BytesCase& c = GetParam();
     useFolderWith({{"odd.md", c.onDisk}});
     user.clickListItem("odd.md");
     user.step([&] { EXPECT_EQ(user.editorText(), c.inEditor); });
     user.press(ctrl('S'));
+    if (c.notUtf8) {
+        user.expectMessageBox("Vintrel Notes", notUtf8Question("odd.md"), MB_YESNO | MB_ICONWARNING,
+                              IDYES);
+    }
     user.close();
     EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(user.messageBoxes().empty());
+    EXPECT_EQ(user.messageBoxes().size(), c.notUtf8 ? 1u : 0u);
     EXPECT_EQ(readNoteBytes("odd.md"), c.savedBack);
 }
 
@@ -247,13 +252,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, NoteBytes,
     testing::Values(
         BytesCase{"strayBytes", "ok \xFF\xFE end", "ok " + fffd + fffd + " end",
-                  "ok " + fffd + fffd + " end"},
-        BytesCase{"cutShortAtTheEnd", "caf\xC3", "caf" + fffd, "caf" + fffd},
-        BytesCase{"overlongSlash", "a\xC0\xAFz", "a" + fffd + fffd + "z", "a" + fffd + fffd + "z"},
+                  "ok " + fffd + fffd + " end", true},
+        BytesCase{"cutShortAtTheEnd", "caf\xC3", "caf" + fffd, "caf" + fffd, true},
+        BytesCase{"overlongSlash", "a\xC0\xAFz", "a" + fffd + fffd + "z", "a" + fffd + fffd + "z",
+                  true},
         BytesCase{"aboveTheLastCharacter", "\xF4\x90\x80\x80\n", fffd + fffd + fffd + fffd + "\r\n",
-                  fffd + fffd + fffd + fffd + "\n"},
-        BytesCase{"loneSurrogate", "x\xED\xA0\x80y", "x\xED\xA0\x80y", "x\xED\xA0\x80y"},
-        BytesCase{"byteOrderMark", "\xEF\xBB\xBFhi\r\n", "\xEF\xBB\xBFhi\r\n", "\xEF\xBB\xBFhi\n"}),
+                  fffd + fffd + fffd + fffd + "\n", true},
+        BytesCase{"loneSurrogate", "x\xED\xA0\x80y", "x\xED\xA0\x80y", "x\xED\xA0\x80y", false},
+        BytesCase{"byteOrderMark", "\xEF\xBB\xBFhi\r\n", "\xEF\xBB\xBFhi\r\n", "\xEF\xBB\xBFhi\n",
+                  false}),
     [](const testing::TestParamInfo<BytesCase>& testCase) { return testCase.param.name; });
 
 struct UnreadableCase {

@@ -75,6 +75,12 @@ void Scenario::expectEditorAndCaption(std::string text, std::string caption,
     });
 }
 
+std::string notUtf8Question(const std::string& name) {
+    return "\"" + name +
+           "\" holds bytes that are not UTF-8 text. They are shown as \uFFFD, and saving writes "
+           "\uFFFD in their place.\n\nSave anyway?";
+}
+
 std::string readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

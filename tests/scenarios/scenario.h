@@ -63,4 +63,7 @@ private:
 
 std::string readBytes(const std::filesystem::path& path);
 
+// The question before a save over a note that held bytes that are not UTF-8.
+std::string notUtf8Question(const std::string& name);
+
 } // namespace scenario

@@ -28,6 +28,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 enum class BoxKind {
     savePrompt,
     deleteQuestion,
+    invalidBytesQuestion,
     saveFailure,
     openFailure,
     deleteFailure,
@@ -42,6 +43,10 @@ BoxKind kindOf(const winsim::MessageBoxRecord& box) {
     }
     if (box.caption == "Delete Note") {
         return BoxKind::deleteQuestion;
+    }
+    if (box.caption == "Vintrel Notes" && box.flags == (MB_YESNO | MB_ICONWARNING) &&
+        box.text.find("\" holds bytes that are not UTF-8 text.") != std::string::npos) {
+        return BoxKind::invalidBytesQuestion;
     }
     if (warning && startsWith(box.text, "Could not save file:\n")) {
         return BoxKind::saveFailure;
@@ -62,6 +67,7 @@ const char* nameOf(BoxKind kind) {
     switch (kind) {
     case BoxKind::savePrompt: return "box: save prompt";
     case BoxKind::deleteQuestion: return "box: delete question";
+    case BoxKind::invalidBytesQuestion: return "box: save over bytes that are not UTF-8";
     case BoxKind::saveFailure: return "box: could not save";
     case BoxKind::openFailure: return "box: could not open";
     case BoxKind::deleteFailure: return "box: could not delete";
@@ -140,10 +146,10 @@ void StressRun::whenShowing(winsim::Showing showing) {
     const std::vector<winsim::MessageBoxRecord>& boxes = user_.messageBoxes();
     switch (showing) {
     case winsim::Showing::messageBox:
-        if (kindOf(boxes.back()) == BoxKind::saveFailure) {
-            shadow_.saveFailed(user_.caption());
-        } else {
-            shadow_.settleSave();
+        switch (kindOf(boxes.back())) {
+        case BoxKind::saveFailure: shadow_.saveFailed(); break;
+        case BoxKind::invalidBytesQuestion: break; // the save waits for the answer
+        default: shadow_.settleSave(); break;
         }
         break;
     case winsim::Showing::saveDialog:
@@ -168,6 +174,7 @@ void StressRun::answerBox(const winsim::MessageBoxRecord& box) {
     switch (kind) {
     case BoxKind::savePrompt: answerSavePrompt(box); return;
     case BoxKind::deleteQuestion: answerDeleteQuestion(box); return;
+    case BoxKind::invalidBytesQuestion: answerInvalidBytesQuestion(box); return;
     case BoxKind::unknown:
         ADD_FAILURE() << "seed " << seed_ << ": an unexpected box \"" << box.caption << "\": \""
                       << box.text << "\" with flags " << box.flags;
@@ -200,6 +207,20 @@ void StressRun::answerDeleteQuestion(const winsim::MessageBoxRecord& box) {
     log(std::string("  delete question: ") + buttonName(answer));
     if (answer == IDYES) {
         shadow_.userDiscards();
+    }
+    user_.answerMessageBox(answer);
+}
+
+void StressRun::answerInvalidBytesQuestion(const winsim::MessageBoxRecord& box) {
+    const std::string name = baseOf(shadow_.pendingSaveFile());
+    EXPECT_EQ(box.text, "\"" + name +
+                            "\" holds bytes that are not UTF-8 text. They are shown as \uFFFD, and "
+                            "saving writes \uFFFD in their place.\n\nSave anyway?")
+        << "seed " << seed_;
+    const int answer = winding() || dice_.percent(70) ? IDYES : IDNO;
+    log("  save over bytes that are not UTF-8: " + std::string(buttonName(answer)));
+    if (answer == IDNO) {
+        shadow_.saveDeclined();
     }
     user_.answerMessageBox(answer);
 }
@@ -300,9 +321,10 @@ void StressRun::printSummary(double seconds) const {
                 static_cast<unsigned long long>(seed_), done_, runs_, seconds);
     const Shadow::Tally& tally = shadow_.tally();
     std::printf("stress: checked %d saved files, %d files after failed saves, %d texts that left "
-                "the editor saved, %d discarded by the user, %d captions a failed Save As kept\n",
+                "the editor saved, %d discarded by the user, %d saves declined over bytes that "
+                "are not UTF-8\n",
                 tally.savesVerified, tally.failedSavesChecked, tally.textsLeftSaved,
-                tally.textsDiscarded, tally.staleCaptions);
+                tally.textsDiscarded, tally.savesDeclined);
     for (const auto& [name, count] : counts_) {
         std::printf("stress: %7d  %s\n", count, name.c_str());
     }

@@ -41,6 +41,7 @@ private:
     void whenShowing(winsim::Showing showing);
     void answerBox(const winsim::MessageBoxRecord& box);
     void answerSavePrompt(const winsim::MessageBoxRecord& box);
+    void answerInvalidBytesQuestion(const winsim::MessageBoxRecord& box);
     void answerDeleteQuestion(const winsim::MessageBoxRecord& box);
     void answerSaveDialog();
     void answerOpenDialog();

@@ -79,7 +79,6 @@ void Shadow::programStarted() {
     stake_.reset();
     savedAt_.reset();
     pending_.reset();
-    staleCaption_.reset();
     editorBefore_.clear();
     userMayEdit_ = discardAllowed_ = false;
 }
@@ -112,7 +111,7 @@ void Shadow::saveDialogShown(std::size_t index) {
     }
 }
 
-void Shadow::saveFailed(const std::string& captionNow) {
+void Shadow::saveFailed() {
     if (!pending_) {
         problem("\"Could not save file:\" appeared although no save was asked for");
         return;
@@ -125,8 +124,33 @@ void Shadow::saveFailed(const std::string& captionNow) {
                 describeBytes(pending_->bytesBefore) + ", now " +
                 describeBytes(bytesAt(*pending_->file)));
     }
-    if (pending_->throughDialog) {
-        staleCaption_ = captionNow;
+    pending_.reset();
+}
+
+std::string Shadow::pendingSaveFile() const {
+    if (!pending_) {
+        return {};
+    }
+    if (pending_->file) {
+        return *pending_->file;
+    }
+    return pending_->dialog ? winsim::user().fileDialogs()[*pending_->dialog].result : "";
+}
+
+void Shadow::saveDeclined() {
+    if (!pending_) {
+        problem("a question about bytes that are not UTF-8 came although no save was asked for");
+        return;
+    }
+    // A straight save knows the bytes before it; Save As onto the loaded
+    // file does not, but wrote nothing all the same, which settling would miss.
+    if (pending_->file) {
+        ++tally_.savesDeclined;
+        if (bytesAt(*pending_->file) != pending_->bytesBefore) {
+            problem("a declined save changed " + *pending_->file + ": it held " +
+                    describeBytes(pending_->bytesBefore) + ", now " +
+                    describeBytes(bytesAt(*pending_->file)));
+        }
     }
     pending_.reset();
 }
@@ -202,11 +226,7 @@ void Shadow::checkAfterAction(const Observed& now) {
     }
 
     const std::string expected = captionForState(now.currentFile, now.modified);
-    if (now.caption == expected) {
-        staleCaption_.reset();
-    } else if (staleCaption_ && now.caption == *staleCaption_) {
-        ++tally_.staleCaptions;
-    } else {
+    if (now.caption != expected) {
         problem("the caption is \"" + now.caption + "\" but currentFile \"" + now.currentFile +
                 "\" and modified " + (now.modified ? "true" : "false") + " say \"" + expected +
                 "\"");

@@ -48,9 +48,14 @@ public:
     void saveAsStarts(std::string editorText);
     // The Save As dialog of the save in progress shows as fileDialogs()[index].
     void saveDialogShown(std::size_t index);
-    // The program showed "Could not save file:"; `captionNow` is the caption
-    // behind the box, which a failed Save As leaves as it was.
-    void saveFailed(const std::string& captionNow);
+    // The program showed "Could not save file:".
+    void saveFailed();
+    // The file the save in progress writes: the straight save's file, or the
+    // path chosen in its Save As dialog; "" when none.
+    std::string pendingSaveFile() const;
+    // The user declined to write over bytes that are not UTF-8: nothing may
+    // have been written.
+    void saveDeclined();
     // A save that showed no failure has ended: it must have written the text.
     void settleSave();
 
@@ -71,7 +76,7 @@ public:
         int failedSavesChecked = 0; // old contents compared after a failure box
         int textsLeftSaved = 0;     // the user's text left the editor, found on disk
         int textsDiscarded = 0;     // ... after the user's No or Yes to Delete
-        int staleCaptions = 0;      // captions a failed Save As left as they were
+        int savesDeclined = 0;      // files compared after a declined save over invalid bytes
     };
     const Tally& tally() const { return tally_; }
 
@@ -90,7 +95,6 @@ private:
     std::optional<std::string> stake_;   // the text the user last produced, while at stake
     std::optional<std::string> savedAt_; // the file it was last written to
     std::optional<PendingSave> pending_;
-    std::optional<std::string> staleCaption_; // kept by a failed Save As
     std::string editorBefore_;
     bool userMayEdit_ = false;
     bool discardAllowed_ = false;

@@ -1,0 +1,26 @@
+// Failures a test stages where Windows may fail for want of resources:
+// memory for a control's text, or a window that cannot be made. Each holds
+// until resetDesktop.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+
+namespace winsim {
+
+struct Faults {
+    // An EDIT control refuses (WM_SETTEXT answers FALSE and it is left
+    // empty) any text longer than this many units, as when its memory runs out.
+    std::size_t editTextCapacity = std::numeric_limits<std::size_t>::max();
+    // GetWindowTextW hands back nothing, as for a window that cannot copy out.
+    bool windowTextUnreadable = false;
+    // CreateWindowExW fails for every top-level window.
+    bool topLevelWindowsRefused = false;
+    // The file dialogs find every chosen path too long for the caller's
+    // buffer (no path on this system is as long as the largest buffer).
+    bool chosenPathsTooLong = false;
+};
+
+Faults& faults();
+
+} // namespace winsim
