@@ -1,9 +1,19 @@
 #include "shell/wait_cursor.h"
 
+namespace {
+
+HCURSOR systemCursor(std::uintptr_t id) {
+    return win::LoadCursorW(nullptr, reinterpret_cast<const WCHAR*>(id));
+}
+
+} // namespace
+
 HCURSOR showWaitCursor() {
-    return win::SetCursor(win::LoadCursorW(nullptr, reinterpret_cast<const WCHAR*>(IDC_WAIT)));
+    return win::SetCursor(systemCursor(IDC_WAIT));
 }
 
 void restoreCursor(HCURSOR previous) {
-    win::SetCursor(previous); // the cursor it replaces is the wait cursor, not worth keeping
+    // Where no cursor was set yet (the pointer has not crossed the window),
+    // putting back "none" would hide the pointer: the window's arrow it is.
+    win::SetCursor(previous != nullptr ? previous : systemCursor(IDC_ARROW));
 }
