@@ -85,6 +85,21 @@ WriteTarget findWriteTarget(const std::string& posixPath) {
     return target;
 }
 
+bool isRefusal(int err) {
+    return err == EACCES || err == EPERM;
+}
+
+// The safe save was refused; an existing note the user may write is then
+// written where it stands, and when it cannot be opened for that (or there
+// is no note yet), the refusal stands.
+FsStatus writeInPlaceOr(const WriteTarget& target, std::string_view bytes,
+                        const FsStatus& refusal) {
+    if (!target.exists) {
+        return refusal;
+    }
+    return tryWriteInPlace(target.path, bytes).value_or(refusal);
+}
+
 // Fills the temporary file, gives it the mode and owner the note must keep,
 // and stores it on the device.
 FsStatus fillTempFile(const TempFile& temp, const WriteTarget& target, std::string_view bytes) {
@@ -122,11 +137,12 @@ FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
     }
     const std::string folder = parentOf(target.path);
     if (ownerLacks(folder, S_IWUSR)) {
-        return fsFailure(FsStep::open, errorAccessDenied);
+        return writeInPlaceOr(target, bytes, fsFailure(FsStep::open, errorAccessDenied));
     }
     const TempFile temp = createTempFile(folder);
     if (temp.fd < 0) {
-        return errnoFailure(FsStep::open, temp.err, temp.path);
+        const FsStatus refused = errnoFailure(FsStep::open, temp.err, temp.path);
+        return isRefusal(temp.err) ? writeInPlaceOr(target, bytes, refused) : refused;
     }
     const FsStatus filled = fillTempFile(temp, target, bytes);
     if (!filled.ok) {
@@ -136,7 +152,8 @@ FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
     if (rename(temp.path.c_str(), target.path.c_str()) != 0) {
         const int err = errno;
         unlink(temp.path.c_str());
-        return errnoFailure(FsStep::write, err, target.path);
+        const FsStatus refused = errnoFailure(FsStep::write, err, target.path);
+        return isRefusal(err) ? writeInPlaceOr(target, bytes, refused) : refused;
     }
     syncFolder(folder);
     return {};

@@ -88,6 +88,15 @@ std::wstring joinWide(const std::wstring& folder, std::wstring_view name) {
     return joined;
 }
 
+bool runningUnderWine() {
+    // Wine's ntdll exports its version; Windows' does not.
+    static const bool underWine = [] {
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return underWine;
+}
+
 FsStatus lastFailure(FsStep step) {
     return fsFailure(step, GetLastError());
 }

@@ -41,3 +41,11 @@ FsStatus lastFailure(FsStep step);
 FsStatus writeAll(HANDLE file, std::string_view bytes);
 // Flushes to the device, then closes; the handle is closed either way.
 FsStatus flushAndClose(HANDLE file);
+
+// Writes the note where it stands (see fs_windows_write_in_place.cpp);
+// std::nullopt when it cannot be opened for writing.
+std::optional<FsStatus> tryWriteInPlace(const std::wstring& path, std::string_view bytes);
+
+// Whether the program runs under Wine, whose ReplaceFileW mishandles
+// extended-length paths.
+bool runningUnderWine();

@@ -10,6 +10,8 @@ constexpr int tempNameAttempts = 100;
 constexpr int busyRetries = 5;
 constexpr DWORD busyRetryStepMs = 50;
 
+// Also the codes of a refusal: a folder that takes no new files, or another
+// program that lets the note be written but not moved.
 bool isBusy(DWORD code) {
     return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED;
 }
@@ -118,6 +120,36 @@ WriteTarget findWriteTarget(const std::wstring& path) {
     return target;
 }
 
+// Whether the note can be moved aside, found out before anything is made:
+// Wine's ReplaceFileW leaves its scratch file behind when the move fails. A
+// busy note gets the same short wait as the swap itself; any other answer
+// is left to the swap to meet.
+FsStatus waitUntilMovable(const std::wstring& path) {
+    for (int attempt = 0;; ++attempt) {
+        const HANDLE file = CreateFileW(systemPath(path).c_str(), DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return {};
+        }
+        const DWORD error = GetLastError();
+        if (!isBusy(error)) {
+            return {};
+        }
+        if (attempt == busyRetries) {
+            return fsFailure(FsStep::write, error);
+        }
+        waitForBusyFile(attempt);
+    }
+}
+
+// The safe save was refused; a note the user may write is then written where
+// it stands, and when it cannot even be opened for that, the refusal stands.
+FsStatus writeInPlaceOr(const std::wstring& path, std::string_view bytes, const FsStatus& refusal) {
+    return tryWriteInPlace(path, bytes).value_or(refusal);
+}
+
 FsStatus moveIntoPlace(const std::wstring& temp, const std::wstring& target) {
     for (int attempt = 0;; ++attempt) {
         if (MoveFileExW(systemPath(temp).c_str(), systemPath(target).c_str(),
@@ -140,10 +172,15 @@ struct Replacement {
 // ReplaceFileW keeps the old file's security, creation time, short name and
 // streams, and swaps the content in one step. It is documented to take
 // extended-length paths; Wine 8.0's does not (it fails with ERROR_INVALID_NAME
-// or corrupts its caller's stack, depending on the path), which matters only
-// when a note whose path goes in the extended form is saved over under Wine.
+// or corrupts its caller's stack, depending on the path), so under Wine a
+// note whose path goes in the extended form is swapped by a plain move, whose
+// only loss there is what Wine does not keep anyway.
 Replacement replaceExisting(const std::wstring& temp, const WriteTarget& target) {
     Replacement replacement;
+    if (runningUnderWine() && systemPath(target.path) != target.path) {
+        replacement.status = moveIntoPlace(temp, target.path);
+        return replacement;
+    }
     for (int attempt = 0;; ++attempt) {
         if (ReplaceFileW(systemPath(target.path).c_str(), systemPath(temp).c_str(), nullptr,
                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
@@ -191,6 +228,12 @@ FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
     if (target.exists && (target.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return fsFailure(FsStep::open, errorAccessDenied);
     }
+    if (target.exists) {
+        const FsStatus movable = waitUntilMovable(target.path);
+        if (!movable.ok) {
+            return writeInPlaceOr(target.path, bytes, movable);
+        }
+    }
     // The temporary file is made in the note's own folder, so the swap stays
     // on one volume, and with the marks (hidden, ...) the note must keep.
     const DWORD attributes = target.exists && (target.attributes & keptAttributes) != 0
@@ -198,7 +241,9 @@ FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
                                  : FILE_ATTRIBUTE_NORMAL;
     const TempFile temp = createTempFile(parentOf(target.path), attributes);
     if (temp.handle == INVALID_HANDLE_VALUE) {
-        return fsFailure(FsStep::open, temp.error);
+        const FsStatus refused = fsFailure(FsStep::open, temp.error);
+        return target.exists && isBusy(temp.error) ? writeInPlaceOr(target.path, bytes, refused)
+                                                   : refused;
     }
     FsStatus status = writeAll(temp.handle, bytes);
     if (status.ok) {
@@ -218,6 +263,9 @@ FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
     }
     if (!replacement.status.ok && !replacement.tempHoldsOnlyCopy) {
         DeleteFileW(systemPath(temp.path).c_str());
+        if (target.exists && isBusy(replacement.status.code)) {
+            return writeInPlaceOr(target.path, bytes, replacement.status);
+        }
     }
     return replacement.status;
 }

@@ -161,16 +161,55 @@ TEST_F(PosixNoteFilesTest, RefusedDeleteLeavesTheNoteReadOnlyAndSaysWhy) {
     EXPECT_EQ(modeOf(notes() / "locked.md") & S_IWUSR, 0u);
 }
 
-TEST_F(PosixNoteFilesTest, SaveInAFolderThatForbidsNewFilesFailsAtOpen) {
-    writeBytes(notes() / "note.md", "old");
+// A folder that refuses new files refuses the temporary file; a note the
+// user may write is then written where it stands, longer or shorter than
+// before, keeping its mode. A new note there, or a read-only one, still fails.
+struct InPlaceCase {
+    const char* label;
+    const char* before; // nullptr: no note yet
+    mode_t mode;
+    const char* text;
+    const char* failure; // nullptr when the save succeeds
+};
+
+class SaveInAFolderThatForbidsNewFiles : public PosixNoteFilesTest,
+                                         public ::testing::WithParamInterface<InPlaceCase> {};
+
+TEST_P(SaveInAFolderThatForbidsNewFiles, WritesAWritableNoteInPlaceAndRefusesTheRest) {
+    const InPlaceCase& c = GetParam();
+    if (c.before != nullptr) {
+        writeBytes(notes() / "note.md", c.before);
+        ASSERT_EQ(chmod((notes() / "note.md").c_str(), c.mode), 0);
+    }
     fs::permissions(notes(), fs::perms::owner_write, fs::perm_options::remove);
-    const WriteOutcome outcome = writeNote(notePath("note.md"), "new");
+    const WriteOutcome outcome = writeNote(notePath("note.md"), c.text);
     fs::permissions(notes(), fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_EQ(outcome.failureText,
-              "Could not save file:\nopen " + notePath("note.md") + ": Access is denied.");
-    EXPECT_EQ(readBytes(notes() / "note.md"), "old");
-    EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"note.md"}));
+    if (c.failure == nullptr) {
+        EXPECT_TRUE(outcome.ok) << outcome.failureText;
+        EXPECT_EQ(readBytes(notes() / "note.md"), c.text);
+        EXPECT_EQ(modeOf(notes() / "note.md"), c.mode);
+    } else {
+        EXPECT_EQ(outcome.failureText,
+                  "Could not save file:\nopen " + notePath("note.md") + ": " + c.failure);
+        if (c.before != nullptr) {
+            EXPECT_EQ(readBytes(notes() / "note.md"), c.before);
+        }
+    }
+    const std::vector<std::string> left =
+        c.before != nullptr ? std::vector<std::string>{"note.md"} : std::vector<std::string>{};
+    EXPECT_EQ(namesIn(notes()), left);
 }
+
+const InPlaceCase inPlaceCases[] = {
+    {"Longer", "old", 0640, "a longer new text", nullptr},
+    {"Shorter", "an old text that was long", 0600, "new", nullptr},
+    {"Emptied", "old", 0644, "", nullptr},
+    {"NewNote", nullptr, 0, "new", "Access is denied."},
+    {"ReadOnlyNote", "old", 0444, "new", "Access is denied."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveInAFolderThatForbidsNewFiles, ::testing::ValuesIn(inPlaceCases),
+                         LabelName());
 
 // Probes that fail for another reason than a free name end the search.
 TEST_F(PosixNoteFilesTest, UntitledSearchGivesUpWhenTheFolderCannotBeProbed) {

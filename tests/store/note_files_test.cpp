@@ -96,9 +96,6 @@ TEST_F(FarNoteTest, NotesFarPastTheOrdinaryPathLengthWork) {
 }
 
 TEST_F(FarNoteTest, NoteFarPastTheOrdinaryPathLengthIsSavedOver) {
-    if (replaceFileBreaksOn(path)) {
-        GTEST_SKIP() << "Wine's ReplaceFileW breaks on extended-length paths";
-    }
     ASSERT_TRUE(writeNote(path, "far\r\naway").ok);
     ASSERT_TRUE(writeNote(path, "again").ok);
     EXPECT_EQ(readNote(path).editorText, "again");

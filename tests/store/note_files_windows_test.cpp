@@ -168,6 +168,56 @@ TEST_F(WindowsNoteFilesTest, DeleteRefusedWhileTheNoteIsHeldOpenKeepsItReadOnly)
     EXPECT_EQ(attributesOf(path), INVALID_FILE_ATTRIBUTES);
 }
 
+// ---- A note another program holds open ---------------------------------------------
+
+// How another program holds the note: what it shares, and what a save does then.
+struct HeldCase {
+    const char* label;
+    DWORD sharing;
+    bool saves; // written where it stands; otherwise the save fails
+};
+
+class HeldNoteTest : public WindowsNoteFilesTest, public ::testing::WithParamInterface<HeldCase> {};
+
+// A note that cannot be moved aside is found out before anything is made, so
+// a failed save leaves the folder exactly as it was (Wine's ReplaceFileW would
+// leave a scratch file per attempt); one that may be written is written in
+// place. Once the other program lets go, the usual save works.
+TEST_P(HeldNoteTest, SaveWritesInPlaceOrFailsLeavingTheFolderAsItWas) {
+    const std::string path = notePath("held.md");
+    writeBytes(notes() / "held.md", "old text\n");
+    const HANDLE held = CreateFileW(systemForm(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    GetParam().sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    const WriteOutcome written = writeNote(path, "new\r\n");
+    const std::vector<std::string> namesWhileHeld = namesIn(notes());
+    CloseHandle(held);
+
+    if (GetParam().saves) {
+        EXPECT_TRUE(written.ok) << written.failureText;
+        EXPECT_EQ(systemBytes(path), std::optional<std::string>("new\n"));
+    } else {
+        EXPECT_EQ(written.failureText, "Could not save file:\nwrite " + path + ": " +
+                                           systemMessage(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(systemBytes(path), std::optional<std::string>("old text\n"));
+    }
+    EXPECT_EQ(namesWhileHeld, (std::vector<std::string>{"held.md"}));
+
+    const WriteOutcome released = writeNote(path, "released");
+    EXPECT_TRUE(released.ok) << released.failureText;
+    EXPECT_EQ(systemBytes(path), std::optional<std::string>("released"));
+    EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"held.md"}));
+}
+
+const HeldCase heldCases[] = {
+    {"SharingNothing", 0, false},
+    {"SharingReadOnly", FILE_SHARE_READ, false},
+    {"SharingReadAndWrite", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sharing, HeldNoteTest, ::testing::ValuesIn(heldCases), LabelName());
+
 // ---- Paths around MAX_PATH -----------------------------------------------------------
 
 struct LengthCase {
@@ -215,9 +265,6 @@ TEST_P(PathLengthTest, NoteIsWrittenReadListedAndDeleted) {
 TEST_P(PathLengthTest, NoteIsSavedOverWhole) {
     const std::string path = makeNotePath();
     ASSERT_EQ(path.size(), GetParam().length);
-    if (replaceFileBreaksOn(path)) {
-        GTEST_SKIP() << "Wine's ReplaceFileW breaks on extended-length paths";
-    }
     ASSERT_TRUE(writeNote(path, std::string(5000, 'x')).ok);
 
     const WriteOutcome written = writeNote(path, "short\r\n");

@@ -56,22 +56,6 @@ std::string messageFor(std::uint32_t code, std::string_view english) {
 #endif
 }
 
-bool runningUnderWine() {
-#ifdef _WIN32
-    // Wine's ntdll exports its version; Windows' does not.
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-    return false;
-#endif
-}
-
-bool replaceFileBreaksOn(std::string_view path) {
-    // The store hands paths from 248 UTF-16 units on in the extended form.
-    constexpr std::size_t extendedFormFrom = 248;
-    return runningUnderWine() && path.size() >= extendedFormFrom;
-}
-
 void setEnvironment(const char* name, const std::optional<std::string>& value) {
 #ifdef _WIN32
     // The C runtime removes a variable set to the empty text.

@@ -53,15 +53,6 @@ std::ostream& operator<<(std::ostream& out, const Case& testCase) {
 // shows which code was met.
 std::string messageFor(std::uint32_t code, std::string_view english);
 
-// Whether the Windows build runs under Wine rather than Windows.
-bool runningUnderWine();
-
-// Whether saving over the note at the path would meet Wine 8.0's ReplaceFileW
-// on an extended-length path, which Windows documents it to take but Wine
-// mishandles: depending on the path it fails with ERROR_INVALID_NAME or
-// returns with its caller's stack corrupted.
-bool replaceFileBreaksOn(std::string_view path);
-
 // Sets (or with std::nullopt removes) an environment variable.
 void setEnvironment(const char* name, const std::optional<std::string>& value);
 
