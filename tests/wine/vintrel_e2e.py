@@ -8,6 +8,7 @@ Usage: tests/wine/vintrel_e2e.py [--exe PATH] [--log-dir DIR]
 
 import argparse
 import os
+import pwd
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -64,9 +65,10 @@ EDITOR_SPOT = (500, 300)
 class NotesStory:
     """One run of the program on a fresh profile, step by step."""
 
-    def __init__(self, desktop, exe):
+    def __init__(self, desktop, exe, holder):
         self.desktop = desktop
         self.exe = exe
+        self.holder = holder
         self.notes = os.path.join(desktop.profileDir(), "Documents", "Vintrel Notes")
         self.program = None
         self.window = None
@@ -157,7 +159,142 @@ class NotesStory:
         if after != before:
             raise StepFailed(f"the notes folder changed: before {before!r}, after {after!r}")
 
+    def legacyNoteAsksBeforeItsBytesAreReplaced(self):
+        self.putNote("cafe.md", CAFE_1252)
+        self.putNote(LONG_NAME, b"long")
+        self.program = self.desktop.launch(self.exe, name="VintrelNotes")
+        self.window = self.desktop.waitWindow(APP, timeout=60)
+        self.openThroughDialog("cafe.md")
+        self.waitCaption(caption("cafe.md"))
+        self.desktop.keys(self.window, "ctrl+s")
+        self.desktop.keys(self.waitForBox(), "n")
+        self.waitNoBox()
+        self.expectNote("cafe.md", CAFE_1252)
+        self.waitCaption(caption("cafe.md"))
+        self.desktop.keys(self.window, "ctrl+s")
+        self.desktop.keys(self.waitForBox(), "y")
+        self.waitNoBox()
+        self.expectNote("cafe.md", b"caf\xef\xbf\xbd")
+
+    def cleanNoteSavesWithoutAsking(self):
+        self.openThroughDialog("Ideas.md")
+        self.waitCaption(caption("Ideas.md"))
+        self.clickEditor()
+        self.desktop.keys(self.window, "ctrl+Home")
+        self.desktop.type(self.window, "x")
+        self.waitCaption(caption("Ideas.md", modified=True))
+        self.desktop.keys(self.window, "ctrl+s")
+        self.waitCaption(caption("Ideas.md"))
+        self.expectNote("Ideas.md", b"x" + IDEAS.replace(b"\r\n", b"\n"))
+        if self.boxes():
+            raise StepFailed("a box appeared when saving a note that is UTF-8")
+
+    def heldNoteFailsToSaveAndLeavesTheFolderAsItWas(self):
+        self.openThroughDialog("plan.md")
+        self.waitCaption(caption("plan.md"))
+        self.clickEditor()
+        self.desktop.keys(self.window, "ctrl+End")
+        self.desktop.type(self.window, " held")
+        self.waitCaption(caption("plan.md", modified=True))
+        release = os.path.join(self.desktop.run_dir, "release-plan")
+        # The log of an earlier run must not answer for this one.
+        if os.path.exists(self.holderLog()):
+            os.remove(self.holderLog())
+        holder = self.desktop.launch(self.holder, windowsPath(os.path.join(self.notes, "plan.md")),
+                                     windowsPath(release), name="hold_file")
+        waitFor("hold_file to hold plan.md", lambda: self.holderSays("held"))
+        before = self.folderContents()
+        self.desktop.keys(self.window, "ctrl+s")
+        box = self.waitForBox()
+        print(f"screenshot of the failed save: {self.desktop.screenshot('held-note.png')}")
+        self.desktop.keys(box, "Return")
+        self.waitNoBox()
+        self.waitCaption(caption("plan.md", modified=True))
+        after = self.folderContents()
+        if after != before:
+            raise StepFailed(f"a failed save changed the notes folder: before {before!r}, "
+                             f"after {after!r}")
+        open(release, "w").close()
+        if holder.waitExit() != 0:
+            raise StepFailed("hold_file did not end cleanly")
+        self.desktop.keys(self.window, "ctrl+s")
+        self.waitCaption(caption("plan.md"))
+        self.expectNote("plan.md", b"plan text draft held")
+
+    def noteWithALongPathSaves(self):
+        # A name the notes folder lists, long enough for the whole path to
+        # pass 260 characters (Wine's file dialogs take no path that long).
+        windows = windowsPath(os.path.join(self.notes, LONG_NAME), self.desktop.wineUser(),
+                              self.notes)
+        if len(windows) < 260:
+            raise StepFailed(f"the note's path has only {len(windows)} characters")
+        rows = waitFor("the note list to show six names", lambda: self._listRowsSeen(6))
+        first, last = rows[LISTED.index(LONG_NAME)]
+        self.desktop.click(self.window, 100, (first + last) // 2)
+        self.waitCaption(caption(LONG_NAME))
+        self.clickEditor()
+        self.desktop.keys(self.window, "ctrl+Home")
+        self.desktop.type(self.window, "x")
+        self.waitCaption(caption(LONG_NAME, modified=True))
+        self.desktop.keys(self.window, "ctrl+s")
+        self.waitCaption(caption(LONG_NAME))
+        self.expectNote(LONG_NAME, b"xlong")
+        if not self.program.running():
+            raise StepFailed("the program ended while saving the note")
+
+    def closingACleanWindowEndsWithStatus0(self):
+        self.desktop.keys(self.window, "alt+F4")
+        status = self.program.waitExit()
+        if status != 0:
+            raise StepFailed(f"the program exited with status {status}, not 0")
+
     # ---- steps ------------------------------------------------------------
+
+    def openThroughDialog(self, name):
+        self.desktop.keys(self.window, "ctrl+o")
+        dialog = self.desktop.waitWindow("Open")
+        self.desktop.type(dialog, name)
+        self.desktop.keys(dialog, "Return")
+        self.desktop.waitNoWindow("Open")
+
+    def boxes(self):
+        """Windows captioned with the program's bare name besides the main one."""
+        return [w for w, name in self.desktop.windows() if name == APP and w != self.window]
+
+    def waitForBox(self):
+        def probe():
+            found = self.boxes()
+            return bool(found), (found[0] if found else self.desktop.windowNames())
+
+        return waitFor(f"a box captioned {APP!r}", probe)
+
+    def waitNoBox(self):
+        waitFor("the box to close", lambda: (not self.boxes(), self.desktop.windowNames()))
+
+    def holderLog(self):
+        return os.path.join(self.desktop.log_dir, "hold_file.log")
+
+    def holderSays(self, word):
+        try:
+            with open(self.holderLog()) as log:
+                lines = log.read().split()
+        except OSError as error:
+            return False, str(error)
+        return word in lines, lines
+
+    def giveToWineUser(self, path):
+        if os.geteuid() == 0:
+            user = pwd.getpwnam(self.desktop.wineUser())
+            os.chown(path, user.pw_uid, user.pw_gid)
+
+    def putFile(self, path, data):
+        with open(path, "wb") as note:
+            note.write(data)
+        self.giveToWineUser(path)
+
+    def putNote(self, name, data):
+        self.putFile(os.path.join(self.notes, name), data)
+
 
     def clickEditor(self):
         self.desktop.click(self.window, *EDITOR_SPOT)
@@ -190,7 +327,10 @@ class NotesStory:
         return len(rows) == count, rows
 
     def expectNote(self, name, expected):
-        path = os.path.join(self.notes, name)
+        self.expectFile(os.path.join(self.notes, name), expected)
+
+    def expectFile(self, path, expected):
+        name = os.path.basename(path)
 
         def probe():
             try:
@@ -215,10 +355,32 @@ class NotesStory:
         return contents
 
 
+# A note written in Windows-1252: "café" with E9 for the é.
+CAFE_1252 = b"caf\xe9"
+
+# A note whose full path under C:\\users\\<user>\\Documents is over 260 characters.
+LONG_NAME = "n" * 225 + ".md"
+
+# The list in the second run, in byte order.
+LISTED = ["Ideas.md", "Untitled.md", "Welcome.md", "cafe.md", LONG_NAME, "plan.md"]
+
+
+def windowsPath(path, wine_user=None, notes=None):
+    """The Windows path of a file: below the notes folder as the program sees
+    it (C:\\users\\<user>\\Documents\\Vintrel Notes), anything else through
+    drive Z:, which Wine maps to the Linux root."""
+    if notes and os.path.commonpath([path, notes]) == notes:
+        inside = os.path.relpath(path, notes).replace("/", "\\")
+        return f"C:\\users\\{wine_user}\\Documents\\Vintrel Notes\\{inside}"
+    return "Z:" + path.replace("/", "\\")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--exe", default=os.path.join(REPO, "build", "windows", "VintrelNotes.exe"))
     parser.add_argument("--log-dir", default=os.path.join(REPO, "build", "windows", "e2e"))
+    parser.add_argument("--holder", help="hold_file.exe (default: tests/hold_file.exe beside "
+                        "the exe's build folder)")
     args = parser.parse_args()
     missing = requireTools()
     if missing:
@@ -228,9 +390,14 @@ def main():
         return failBeforeStart(f"no program at {args.exe}: build it with "
                                "cmake --build --preset windows")
     exe = os.path.abspath(args.exe)
+    holder = os.path.abspath(args.holder or os.path.join(os.path.dirname(exe), "tests",
+                                                         "hold_file.exe"))
+    if not os.path.isfile(holder):
+        return failBeforeStart(f"no hold_file.exe at {holder}: build it with "
+                               "cmake --build --preset windows")
 
     def steps(desktop):
-        story = NotesStory(desktop, exe)
+        story = NotesStory(desktop, exe, holder)
         return [
             ("first start seeds Welcome.md and Ideas.md and shows the caption Vintrel Notes",
              story.firstStartSeedsTheFolder),
@@ -246,6 +413,16 @@ def main():
              story.cancelInTheClosePromptKeepsTheText),
             ("closing with unsaved changes: No ends with status 0 and writes nothing",
              story.noInTheClosePromptEndsWithoutWriting),
+            ("a Windows-1252 note: Ctrl+S asks first, No leaves its bytes, Yes writes EF BF BD",
+             story.legacyNoteAsksBeforeItsBytesAreReplaced),
+            ("a UTF-8 note saves without a question", story.cleanNoteSavesWithoutAsking),
+            ("a note another program holds: the save fails with a box, keeps the mark and "
+             "leaves the folder as it was; once released Ctrl+S saves",
+             story.heldNoteFailsToSaveAndLeavesTheFolderAsItWas),
+            ("a note whose path is 260 characters or more opens from the list and saves",
+             story.noteWithALongPathSaves),
+            ("closing a window with nothing unsaved ends with status 0",
+             story.closingACleanWindowEndsWithStatus0),
         ]
 
     return runDesktopStory(args.log_dir, steps)

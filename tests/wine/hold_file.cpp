@@ -1,0 +1,32 @@
+// Another Windows program for the end-to-end tests: holds a file open
+// without sharing it, as an editor or a backup tool might, until a release
+// file appears.
+//
+// Usage: hold_file.exe FILE RELEASE
+//   Opens FILE for reading and writing with no sharing, prints "held" and
+//   keeps it open until RELEASE exists; exits 0 then, 1 when FILE cannot be
+//   opened, 2 on bad arguments.
+#include <windows.h>
+
+#include <cstdio>
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 3) {
+        std::fputs("usage: hold_file.exe FILE RELEASE\n", stderr);
+        return 2;
+    }
+    const HANDLE file = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "cannot open the file: error %lu\n", GetLastError());
+        return 1;
+    }
+    std::puts("held");
+    std::fflush(stdout);
+    while (GetFileAttributesW(argv[2]) == INVALID_FILE_ATTRIBUTES) {
+        Sleep(50);
+    }
+    CloseHandle(file);
+    std::puts("released");
+    return 0;
+}
