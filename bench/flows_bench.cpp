@@ -12,7 +12,7 @@
 //                          measuring the peak memory from outside; prints the
 //                          note's size in bytes (0 MiB: the program alone)
 #include "app.h"
-#include "editing/note_flows.h"
+#include "editing/note_transfer.h"
 #include "sample_text.h"
 #include "shell/globals.h"
 #include "shell/winapi.h"

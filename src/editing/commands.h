@@ -5,7 +5,3 @@
 
 // id and code are the low and high words of WM_COMMAND's wParam.
 void handleCommand(HWND owner, WORD id, WORD code);
-
-void doNew(HWND owner);
-void doNewNote(HWND owner);
-void doDelete(HWND owner);

@@ -1,6 +1,8 @@
 #include "editing/document.h"
 
+#include "shell/editor.h"
 #include "shell/globals.h"
+#include "shell/main_window.h"
 #include "store/note_files.h"
 #include "text/paths.h"
 
@@ -15,7 +17,7 @@ namespace {
 std::string fileWithInvalidUtf8;
 
 void clearModified() {
-    sendMessage(hwndEdit, EM_SETMODIFY, 0, 0);
+    clearEditorModifyFlag();
     modified = false;
 }
 
@@ -35,7 +37,7 @@ std::string captionFor(const std::string& file, bool isModified) {
 }
 
 void updateTitle() {
-    setWindowText(hwndMain, captionFor(currentFile, modified));
+    setMainWindowCaption(captionFor(currentFile, modified));
 }
 
 void resetDocument() {
@@ -54,7 +56,7 @@ void showFileClean(const std::string& path, bool heldInvalidUtf8) {
 void startEmptyDocument(const std::string& file) {
     currentFile = file;
     fileWithInvalidUtf8.clear();
-    setWindowText(hwndEdit, "");
+    clearEditorText();
     clearModified();
     updateTitle();
 }
@@ -85,7 +87,7 @@ void forgetFile() {
     // alone, as nothing reads it.
     currentFile.clear();
     fileWithInvalidUtf8.clear();
-    setWindowText(hwndEdit, "");
+    clearEditorText();
     modified = false;
     updateTitle();
 }

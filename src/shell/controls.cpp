@@ -1,62 +1,17 @@
 #include "shell/controls.h"
 
-#include "editing/ids.h"
+#include "shell/command_table.h"
 #include "shell/globals.h"
+#include "shell/menus.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace {
-
-struct MenuItem {
-    const char* text; // nullptr for a separator
-    WORD id;
-};
-
-constexpr MenuItem separator{nullptr, 0};
 
 constexpr DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
 constexpr DWORD editStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
                             ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
 static_assert(listStyle == 0x50200101 && editStyle == 0x503010C4);
-
-HMENU popupMenu(std::initializer_list<MenuItem> items) {
-    HMENU menu = win::CreatePopupMenu();
-    for (const MenuItem& item : items) {
-        if (item.text == nullptr) {
-            win::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        } else {
-            win::AppendMenuW(menu, MF_STRING, item.id, utf16ptr(item.text));
-        }
-    }
-    return menu;
-}
-
-void createMenuBar(HWND hwnd) {
-    HMENU bar = win::CreateMenu();
-    HMENU file = popupMenu({{"&New\tCtrl+N", IDM_NEW},
-                            {"New &Note in Folder", IDM_NEWNOTE},
-                            separator,
-                            {"&Open...\tCtrl+O", IDM_OPEN},
-                            {"&Save\tCtrl+S", IDM_SAVE},
-                            {"Save &As...", IDM_SAVEAS},
-                            separator,
-                            {"&Delete Current Note", IDM_DELETE},
-                            separator,
-                            {"E&xit", IDM_EXIT}});
-    HMENU edit = popupMenu({{"&Undo\tCtrl+Z", IDM_UNDO},
-                            separator,
-                            {"Cu&t\tCtrl+X", IDM_CUT},
-                            {"&Copy\tCtrl+C", IDM_COPY},
-                            {"&Paste\tCtrl+V", IDM_PASTE},
-                            separator,
-                            {"Select &All\tCtrl+A", IDM_SELECTALL}});
-    HMENU help = popupMenu({{"&About Vintrel Notes", IDM_ABOUT}});
-    win::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), utf16ptr("&File"));
-    win::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), utf16ptr("&Edit"));
-    win::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), utf16ptr("&Help"));
-    win::SetMenu(hwnd, bar);
-}
 
 HFONT createFont(LONG height, std::string_view faceName) {
     LOGFONTW font{};

@@ -1,7 +1,7 @@
 // The window's contents: menus, fonts, layout, focus, the editing commands.
 #include "scenario.h"
 
-#include "editing/ids.h"
+#include "shell/command_table.h"
 #include "shell/globals.h"
 
 namespace scenario {

@@ -1,0 +1,127 @@
+#include "editing/menu_commands.h"
+
+#include "editing/document.h"
+#include "shell/dialogs.h"
+#include "shell/globals.h"
+#include "shell/main_window.h"
+#include "shell/note_list.h"
+#include "store/note_files.h"
+#include "store/notes_folder.h"
+#include "text/paths.h"
+
+namespace {
+
+constexpr std::string_view aboutCaption = "About Vintrel Notes";
+constexpr std::string_view aboutText = "Vintrel Notes v2.4\n\n"
+                                       "A simple, private note-taking app.\n"
+                                       "Your notes are stored locally as plain text files.\n\n"
+                                       "Made in Vorlund.\n"
+                                       "https://vintrel-notes.example";
+
+} // namespace
+
+bool confirmSave(HWND owner) {
+    if (!modified) {
+        return true;
+    }
+    const std::string name = currentFile.empty() ? "Untitled" : std::string(baseName(currentFile));
+    const std::string question = "Save changes to \"" + name + "\"?";
+    switch (messageBox(owner, question, appName, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return doSave(owner) == SaveOutcome::saved;
+    case IDNO: return true;
+    default: return false; // Cancel, or the box closed with Esc
+    }
+}
+
+SaveOutcome doSave(HWND owner) {
+    if (currentFile.empty()) {
+        return doSaveAs(owner);
+    }
+    return saveFile(currentFile);
+}
+
+SaveOutcome doSaveAs(HWND owner) {
+    const FileChoice choice = saveFileDialog(owner, notesDir, baseName(currentFile));
+    if (choice.pathTooLong) {
+        showWarning(pathTooLongText(DialogPurpose::save));
+        return SaveOutcome::failed;
+    }
+    if (choice.path.empty()) {
+        return SaveOutcome::cancelled;
+    }
+    adoptFile(choice.path);
+    const SaveOutcome outcome = saveFile(choice.path);
+    if (outcome == SaveOutcome::failed) {
+        markUnwritten();
+    }
+    refreshFileList();
+    return outcome;
+}
+
+void doOpen(HWND owner) {
+    if (!confirmSave(owner)) {
+        return;
+    }
+    const FileChoice choice = openFileDialog(owner, notesDir);
+    if (choice.pathTooLong) {
+        showWarning(pathTooLongText(DialogPurpose::open));
+        return;
+    }
+    if (!choice.path.empty()) {
+        loadFile(choice.path);
+    }
+}
+
+void loadSelectedFile(HWND owner) {
+    // The name is read before the prompt: a save during the prompt refills
+    // the list, and the note the user clicked must be the one that loads.
+    const std::optional<std::string> name = selectedNoteName();
+    if (!name || !confirmSave(owner)) {
+        return;
+    }
+    loadFile(joinPath({notesDir, *name}));
+}
+
+void doNew(HWND owner) {
+    if (!confirmSave(owner)) {
+        return;
+    }
+    startEmptyDocument("");
+}
+
+void doNewNote(HWND owner) {
+    if (!confirmSave(owner)) {
+        return;
+    }
+    const std::optional<std::string> name = nextUntitledName();
+    if (!name) {
+        return; // the notes folder cannot be probed; the editor keeps its text
+    }
+    const std::string path = joinPath({notesDir, *name});
+    createEmptyNote(path); // a failure shows when the note is saved
+    startEmptyDocument(path);
+    refreshFileList();
+}
+
+void doDelete(HWND owner) {
+    if (currentFile.empty()) {
+        return;
+    }
+    const std::string question =
+        "Delete \"" + std::string(baseName(currentFile)) + "\"?\n\nThis cannot be undone.";
+    if (messageBox(owner, question, "Delete Note", MB_YESNO | MB_ICONWARNING) != IDYES) {
+        return;
+    }
+    const DeleteOutcome deleted = deleteNote(currentFile);
+    if (!deleted.ok) {
+        messageBox(owner, "Could not delete file:\n" + deleted.description, appName,
+                   MB_ICONWARNING);
+        return;
+    }
+    forgetFile();
+    refreshFileList();
+}
+
+void doAbout(HWND owner) {
+    messageBox(owner, aboutText, aboutCaption, MB_ICONINFORMATION);
+}

@@ -1,0 +1,25 @@
+// Moving a note between disk, the editor and the list: filling the note
+// list, reading a note into the editor, writing the editor's text out.
+#pragma once
+
+#include <string>
+
+// How an attempt to write the editor text ended.
+enum class SaveOutcome {
+    saved,     // the text is on disk and the editor is clean
+    failed,    // the write failed; the user has been told
+    cancelled, // the user cancelled the Save As dialog, or declined to
+               // replace bytes that are not UTF-8
+};
+
+// Fills the note list with the notes folder's notes; nothing is selected.
+void refreshFileList();
+
+// Reads the note into the editor and makes it the document, clean; a
+// failure is shown and leaves everything as it was, except that an editor
+// which refused the text is left empty and untitled.
+void loadFile(const std::string& path);
+
+// Writes the editor's text to `path`. A note that held bytes that are not
+// UTF-8 is asked about first. A failure is shown; the text keeps its mark.
+SaveOutcome saveFile(const std::string& path);

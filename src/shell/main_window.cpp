@@ -1,0 +1,87 @@
+#include "shell/main_window.h"
+
+#include "shell/globals.h"
+
+namespace {
+
+constexpr std::string_view windowClassName = "VintrelNotesWindow";
+constexpr DWORD mainWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr int mainWindowWidth = 900;
+constexpr int mainWindowHeight = 620;
+
+// The control that had the keyboard focus when the window was last
+// deactivated; it gets the focus back when the window is activated again.
+HWND focusBeforeDeactivation = nullptr;
+
+} // namespace
+
+bool registerMainWindowClass(WNDPROC procedure) {
+    const std::u16string className = utf16str(windowClassName);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(WNDCLASSEXW);
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = hInstance;
+    windowClass.hCursor = win::LoadCursorW(nullptr, reinterpret_cast<const WCHAR*>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_WINDOW + 1));
+    windowClass.lpszClassName = className.c_str();
+    return win::RegisterClassExW(&windowClass) != 0;
+}
+
+HWND createMainWindow() {
+    return win::CreateWindowExW(0, utf16ptr(windowClassName), utf16ptr(appName), mainWindowStyle,
+                                CW_USEDEFAULT, CW_USEDEFAULT, mainWindowWidth, mainWindowHeight,
+                                nullptr, nullptr, hInstance, nullptr);
+}
+
+void showMainWindow(HWND window) {
+    win::ShowWindow(window, SW_SHOW);
+    win::UpdateWindow(window);
+}
+
+void setMainWindowCaption(std::string_view caption) {
+    setWindowText(hwndMain, caption);
+}
+
+void showWarning(std::string_view text) {
+    messageBox(hwndMain, text, appName, MB_ICONWARNING);
+}
+
+void runMessageLoop(HACCEL shortcuts) {
+    MSG msg{};
+    for (;;) {
+        const BOOL result = win::GetMessageW(&msg, nullptr, 0, 0);
+        if (result == 0) {
+            return;
+        }
+        if (result == -1) {
+            continue; // a failed fetch is not the end of the program
+        }
+        if (win::TranslateAcceleratorW(hwndMain, shortcuts, &msg) != 0) {
+            continue;
+        }
+        win::TranslateMessage(&msg);
+        win::DispatchMessageW(&msg);
+    }
+}
+
+LRESULT onActivate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    if (loWord(wParam) == WA_INACTIVE) {
+        HWND focused = win::GetFocus();
+        if (focused == hwndList || focused == hwndEdit) {
+            focusBeforeDeactivation = focused;
+        }
+        return 0;
+    }
+    if (focusBeforeDeactivation != nullptr) {
+        win::SetFocus(focusBeforeDeactivation);
+        return 0;
+    }
+    return win::DefWindowProcW(hwnd, WM_ACTIVATE, wParam, lParam);
+}
+
+void resetShellGlobals() {
+    hInstance = nullptr;
+    hwndMain = hwndList = hwndEdit = nullptr;
+    hFontEdit = nullptr;
+    focusBeforeDeactivation = nullptr;
+}

@@ -1,0 +1,36 @@
+// The main window as the system sees it: its class, its creation, the
+// message loop, and where the keyboard focus goes when it is activated.
+// What the window does with its messages is the program's (app.cpp).
+#pragma once
+
+#include "shell/winapi.h"
+
+// Registers the window class "VintrelNotesWindow" with `procedure`; false
+// when the system refuses.
+bool registerMainWindowClass(WNDPROC procedure);
+
+// Creates the main window captioned with the program's name (it receives
+// WM_CREATE meanwhile); null when the system refuses.
+HWND createMainWindow();
+
+// Shows the window and draws it at once.
+void showMainWindow(HWND window);
+
+// Sets the main window's caption.
+void setMainWindowCaption(std::string_view caption);
+
+// A warning box over the main window, captioned with the program's name: how
+// a failure to read or write a note is told.
+void showWarning(std::string_view text);
+
+// Runs until WM_QUIT; `shortcuts` are translated first, whichever control
+// has the focus.
+void runMessageLoop(HACCEL shortcuts);
+
+// WM_ACTIVATE: keystrokes must land in a control after a box, a dialog or
+// another program had the focus, not in the bare main window.
+LRESULT onActivate(HWND hwnd, WPARAM wParam, LPARAM lParam);
+
+// Forgets the window handles and the focus kept for activation, so one
+// process (a test) can run the program many times.
+void resetShellGlobals();
