@@ -64,33 +64,37 @@ std::string fsAbsolutePath(std::string_view path) {
     return fromWide(full.data(), full.size());
 }
 
-FsStatus fsCreateFolders(std::string_view path) {
-    const std::optional<std::wstring> wide = toWide(path);
-    if (!wide) {
-        return fsFailure(FsStep::create, errorInvalidName);
-    }
-    if (CreateDirectoryW(systemPath(*wide).c_str(), nullptr)) {
+namespace {
+
+FsStatus createFolders(const std::wstring& path) {
+    if (CreateDirectoryW(systemPath(path).c_str(), nullptr)) {
         return {};
     }
     DWORD error = GetLastError();
-    const std::wstring parent = parentOf(*wide);
-    if (error == ERROR_PATH_NOT_FOUND && !parent.empty() && parent.size() < wide->size()) {
-        const FsStatus parentMade = fsCreateFolders(fromWide(parent.data(), parent.size()));
+    const std::wstring parent = parentOf(path);
+    if (error == ERROR_PATH_NOT_FOUND && !parent.empty() && parent.size() < path.size()) {
+        const FsStatus parentMade = createFolders(parent);
         if (!parentMade.ok) {
             return parentMade;
         }
-        if (CreateDirectoryW(systemPath(*wide).c_str(), nullptr)) {
+        if (CreateDirectoryW(systemPath(path).c_str(), nullptr)) {
             return {};
         }
         error = GetLastError();
     }
     if (error == ERROR_ALREADY_EXISTS) {
-        const DWORD attributes = GetFileAttributesW(systemPath(*wide).c_str());
+        const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             return {};
         }
     }
     return fsFailure(FsStep::create, error);
+}
+
+} // namespace
+
+FsStatus fsCreateFolders(std::string_view path) {
+    return withWidePath(path, FsStep::create, createFolders);
 }
 
 namespace {
@@ -110,154 +114,143 @@ FsEntryKind entryKind(const FILE_FULL_DIR_INFO& entry) {
 } // namespace
 
 FsListing fsListFolder(std::string_view path, FsListExtent extent) {
-    FsListing listing;
-    const std::optional<std::wstring> wide = toWide(path);
-    if (!wide) {
-        listing.status = fsFailure(FsStep::list, errorInvalidName);
-        return listing;
-    }
-    // The folder is read through a handle of its own, hundreds of entries a
-    // call: a folder of thousands of notes takes a third less time than with
-    // FindNextFileW's entry a call. Others may change the folder meanwhile.
-    const HANDLE folder = CreateFileW(systemPath(*wide).c_str(), FILE_LIST_DIRECTORY,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE) {
-        listing.status = lastFailure(FsStep::list);
-        return listing;
-    }
-    // 64-bit words keep the records aligned as the system writes them.
-    std::vector<std::uint64_t> batch(listBatchBytes / sizeof(std::uint64_t));
-    FILE_INFO_BY_HANDLE_CLASS request = FileFullDirectoryRestartInfo;
-    while (GetFileInformationByHandleEx(folder, request, batch.data(), listBatchBytes)) {
-        request = FileFullDirectoryInfo;
-        const auto* record = reinterpret_cast<const unsigned char*>(batch.data());
-        for (;;) {
-            const auto& entry = *reinterpret_cast<const FILE_FULL_DIR_INFO*>(record);
-            const std::wstring_view name(entry.FileName, entry.FileNameLength / sizeof(wchar_t));
-            if (name != L"." && name != L"..") {
-                const FsEntryKind kind = entryKind(entry);
-                listing.entries.push_back(FsEntry{fromWide(name.data(), name.size()), kind});
-                if (extent == FsListExtent::untilFirstFile && kind != FsEntryKind::folder) {
-                    CloseHandle(folder);
-                    return listing;
-                }
-            }
-            if (entry.NextEntryOffset == 0) {
-                break;
-            }
-            record += entry.NextEntryOffset;
+    return withWidePath(path, FsStep::list, [&](const std::wstring& wide) -> FsListing {
+        FsListing listing;
+        // The folder is read through a handle of its own, hundreds of entries a
+        // call: a folder of thousands of notes takes a third less time than with
+        // FindNextFileW's entry a call. Others may change the folder meanwhile.
+        const HANDLE folder =
+            CreateFileW(systemPath(wide).c_str(), FILE_LIST_DIRECTORY,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (folder == INVALID_HANDLE_VALUE) {
+            listing.status = lastFailure(FsStep::list);
+            return listing;
         }
-    }
-    const DWORD error = GetLastError();
-    if (error != ERROR_NO_MORE_FILES) {
-        listing.status = fsFailure(FsStep::list, error);
-    }
-    CloseHandle(folder);
-    return listing;
+        // 64-bit words keep the records aligned as the system writes them.
+        std::vector<std::uint64_t> batch(listBatchBytes / sizeof(std::uint64_t));
+        FILE_INFO_BY_HANDLE_CLASS request = FileFullDirectoryRestartInfo;
+        while (GetFileInformationByHandleEx(folder, request, batch.data(), listBatchBytes)) {
+            request = FileFullDirectoryInfo;
+            const auto* record = reinterpret_cast<const unsigned char*>(batch.data());
+            for (;;) {
+                const auto& entry = *reinterpret_cast<const FILE_FULL_DIR_INFO*>(record);
+                const std::wstring_view name(entry.FileName,
+                                             entry.FileNameLength / sizeof(wchar_t));
+                if (name != L"." && name != L"..") {
+                    const FsEntryKind kind = entryKind(entry);
+                    listing.entries.push_back(FsEntry{fromWide(name.data(), name.size()), kind});
+                    if (extent == FsListExtent::untilFirstFile && kind != FsEntryKind::folder) {
+                        CloseHandle(folder);
+                        return listing;
+                    }
+                }
+                if (entry.NextEntryOffset == 0) {
+                    break;
+                }
+                record += entry.NextEntryOffset;
+            }
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_NO_MORE_FILES) {
+            listing.status = fsFailure(FsStep::list, error);
+        }
+        CloseHandle(folder);
+        return listing;
+    });
 }
 
 FsStatus fsProbe(std::string_view path) {
-    const std::optional<std::wstring> wide = toWide(path);
-    if (!wide) {
-        return fsFailure(FsStep::open, errorInvalidName);
-    }
-    if (GetFileAttributesW(systemPath(*wide).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        return lastFailure(FsStep::open);
-    }
-    return {};
+    return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsStatus {
+        if (GetFileAttributesW(systemPath(wide).c_str()) == INVALID_FILE_ATTRIBUTES) {
+            return lastFailure(FsStep::open);
+        }
+        return {};
+    });
 }
 
 FsContent fsReadFile(std::string_view path) {
-    FsContent content;
-    const std::optional<std::wstring> wide = toWide(path);
-    if (!wide) {
-        content.status = fsFailure(FsStep::open, errorInvalidName);
-        return content;
-    }
-    // Backup semantics let a folder open, so that reading it fails at "read"
-    // as the failure texts expect.
-    const HANDLE file = CreateFileW(systemPath(*wide).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        content.status = lastFailure(FsStep::open);
-        return content;
-    }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(file, &information) &&
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsContent {
+        FsContent content;
+        // Backup semantics let a folder open, so that reading it fails at "read"
+        // as the failure texts expect.
+        const HANDLE file =
+            CreateFileW(systemPath(wide).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            content.status = lastFailure(FsStep::open);
+            return content;
+        }
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (GetFileInformationByHandle(file, &information) &&
+            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            CloseHandle(file);
+            content.status = fsFailure(FsStep::read, errorInvalidFunction);
+            return content;
+        }
+        LARGE_INTEGER size{};
+        const std::size_t sizeWhenOpened = GetFileSizeEx(file, &size) && size.QuadPart > 0
+                                               ? static_cast<std::size_t>(size.QuadPart)
+                                               : 0;
+        FsStatus failure;
+        const bool wholeFile =
+            readToEnd(content.bytes, sizeWhenOpened,
+                      [&](char* into, std::size_t most) -> std::optional<std::size_t> {
+                          // One call reads at most what a DWORD counts.
+                          const auto wanted =
+                              static_cast<DWORD>(std::min<std::size_t>(most, std::size_t{1} << 30));
+                          DWORD got = 0;
+                          if (!ReadFile(file, into, wanted, &got, nullptr)) {
+                              failure = lastFailure(FsStep::read);
+                              return std::nullopt;
+                          }
+                          return got;
+                      });
+        if (!wholeFile) {
+            content.status = failure;
+        }
+        // Nothing was written, so a failing close loses nothing.
         CloseHandle(file);
-        content.status = fsFailure(FsStep::read, errorInvalidFunction);
         return content;
-    }
-    LARGE_INTEGER size{};
-    const std::size_t sizeWhenOpened = GetFileSizeEx(file, &size) && size.QuadPart > 0
-                                           ? static_cast<std::size_t>(size.QuadPart)
-                                           : 0;
-    FsStatus failure;
-    const bool wholeFile =
-        readToEnd(content.bytes, sizeWhenOpened,
-                  [&](char* into, std::size_t most) -> std::optional<std::size_t> {
-                      // One call reads at most what a DWORD counts.
-                      const auto wanted =
-                          static_cast<DWORD>(std::min<std::size_t>(most, std::size_t{1} << 30));
-                      DWORD got = 0;
-                      if (!ReadFile(file, into, wanted, &got, nullptr)) {
-                          failure = lastFailure(FsStep::read);
-                          return std::nullopt;
-                      }
-                      return got;
-                  });
-    if (!wholeFile) {
-        content.status = failure;
-    }
-    // Nothing was written, so a failing close loses nothing.
-    CloseHandle(file);
-    return content;
+    });
 }
 
 FsStatus fsRemoveFile(std::string_view path) {
-    const std::optional<std::wstring> wide = toWide(path);
-    if (!wide) {
-        return fsFailure(FsStep::remove, errorInvalidName);
-    }
-    if (!DeleteFileW(systemPath(*wide).c_str())) {
-        return lastFailure(FsStep::remove);
-    }
-    return {};
+    return withWidePath(path, FsStep::remove, [&](const std::wstring& wide) -> FsStatus {
+        if (!DeleteFileW(systemPath(wide).c_str())) {
+            return lastFailure(FsStep::remove);
+        }
+        return {};
+    });
 }
 
 FsReadOnly fsGetReadOnly(std::string_view path) {
-    FsReadOnly result;
-    const std::optional<std::wstring> wide = toWide(path);
-    if (!wide) {
-        result.status = fsFailure(FsStep::attributes, errorInvalidName);
+    return withWidePath(path, FsStep::attributes, [&](const std::wstring& wide) -> FsReadOnly {
+        FsReadOnly result;
+        const DWORD attributes = GetFileAttributesW(systemPath(wide).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            result.status = lastFailure(FsStep::attributes);
+            return result;
+        }
+        result.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
         return result;
-    }
-    const DWORD attributes = GetFileAttributesW(systemPath(*wide).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        result.status = lastFailure(FsStep::attributes);
-        return result;
-    }
-    result.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    return result;
+    });
 }
 
 FsStatus fsSetReadOnly(std::string_view path, bool readOnly) {
-    const std::optional<std::wstring> wide = toWide(path);
-    if (!wide) {
-        return fsFailure(FsStep::attributes, errorInvalidName);
-    }
-    const std::wstring target = systemPath(*wide);
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return lastFailure(FsStep::attributes);
-    }
-    DWORD wanted = attributes & settableAttributes;
-    wanted = readOnly ? (wanted | FILE_ATTRIBUTE_READONLY) : (wanted & ~FILE_ATTRIBUTE_READONLY);
-    if (!SetFileAttributesW(target.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted)) {
-        return lastFailure(FsStep::attributes);
-    }
-    return {};
+    return withWidePath(path, FsStep::attributes, [&](const std::wstring& wide) -> FsStatus {
+        const std::wstring target = systemPath(wide);
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            return lastFailure(FsStep::attributes);
+        }
+        DWORD wanted = attributes & settableAttributes;
+        wanted =
+            readOnly ? (wanted | FILE_ATTRIBUTE_READONLY) : (wanted & ~FILE_ATTRIBUTE_READONLY);
+        if (!SetFileAttributesW(target.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted)) {
+            return lastFailure(FsStep::attributes);
+        }
+        return {};
+    });
 }

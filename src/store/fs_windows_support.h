@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // Attributes a note keeps through a save; ReplaceFileW does not carry them over.
 constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -25,6 +26,26 @@ constexpr DWORD settableAttributes =
 
 // UTF-16 for the system; std::nullopt for a text with a zero byte.
 std::optional<std::wstring> toWide(std::string_view text);
+
+// Runs `use` on the path in UTF-16. A path that has no UTF-16 form (it holds
+// a zero byte) never reaches the system: it fails at `step` with
+// ERROR_INVALID_NAME, in whatever record `use` gives.
+template <class Use>
+auto withWidePath(std::string_view path, FsStep step, Use use) -> decltype(use(std::wstring())) {
+    using Result = decltype(use(std::wstring()));
+    const std::optional<std::wstring> wide = toWide(path);
+    if (wide) {
+        return use(*wide);
+    }
+    const FsStatus invalid = fsFailure(step, errorInvalidName);
+    if constexpr (std::is_same_v<Result, FsStatus>) {
+        return invalid;
+    } else {
+        Result result{};
+        result.status = invalid;
+        return result;
+    }
+}
 std::string fromWide(const wchar_t* text, std::size_t length);
 
 // The full path GetFullPathNameW makes, or the path itself when it cannot.

@@ -214,82 +214,78 @@ Replacement replaceExisting(const std::wstring& temp, const WriteTarget& target)
 } // namespace
 
 FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
-    const std::optional<std::wstring> wide = toWide(path);
-    if (!wide) {
-        return fsFailure(FsStep::open, errorInvalidName);
-    }
-    const WriteTarget target = findWriteTarget(*wide);
-    if (!target.status.ok) {
-        return target.status;
-    }
-    if (target.exists && (target.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return fsFailureText(FsStep::open, "is a directory");
-    }
-    if (target.exists && (target.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return fsFailure(FsStep::open, errorAccessDenied);
-    }
-    if (target.exists) {
-        const FsStatus movable = waitUntilMovable(target.path);
-        if (!movable.ok) {
-            return writeInPlaceOr(target.path, bytes, movable);
+    return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsStatus {
+        const WriteTarget target = findWriteTarget(wide);
+        if (!target.status.ok) {
+            return target.status;
         }
-    }
-    // The temporary file is made in the note's own folder, so the swap stays
-    // on one volume, and with the marks (hidden, ...) the note must keep.
-    const DWORD attributes = target.exists && (target.attributes & keptAttributes) != 0
-                                 ? target.attributes & keptAttributes
-                                 : FILE_ATTRIBUTE_NORMAL;
-    const TempFile temp = createTempFile(parentOf(target.path), attributes);
-    if (temp.handle == INVALID_HANDLE_VALUE) {
-        const FsStatus refused = fsFailure(FsStep::open, temp.error);
-        return target.exists && isBusy(temp.error) ? writeInPlaceOr(target.path, bytes, refused)
-                                                   : refused;
-    }
-    FsStatus status = writeAll(temp.handle, bytes);
-    if (status.ok) {
-        status = flushAndClose(temp.handle);
-    } else {
-        CloseHandle(temp.handle);
-    }
-    if (!status.ok) {
-        DeleteFileW(systemPath(temp.path).c_str());
-        return status;
-    }
-    Replacement replacement;
-    if (target.exists) {
-        replacement = replaceExisting(temp.path, target);
-    } else {
-        replacement.status = moveIntoPlace(temp.path, target.path);
-    }
-    if (!replacement.status.ok && !replacement.tempHoldsOnlyCopy) {
-        DeleteFileW(systemPath(temp.path).c_str());
-        if (target.exists && isBusy(replacement.status.code)) {
-            return writeInPlaceOr(target.path, bytes, replacement.status);
+        if (target.exists && (target.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return fsFailureText(FsStep::open, "is a directory");
         }
-    }
-    return replacement.status;
+        if (target.exists && (target.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            return fsFailure(FsStep::open, errorAccessDenied);
+        }
+        if (target.exists) {
+            const FsStatus movable = waitUntilMovable(target.path);
+            if (!movable.ok) {
+                return writeInPlaceOr(target.path, bytes, movable);
+            }
+        }
+        // The temporary file is made in the note's own folder, so the swap stays
+        // on one volume, and with the marks (hidden, ...) the note must keep.
+        const DWORD attributes = target.exists && (target.attributes & keptAttributes) != 0
+                                     ? target.attributes & keptAttributes
+                                     : FILE_ATTRIBUTE_NORMAL;
+        const TempFile temp = createTempFile(parentOf(target.path), attributes);
+        if (temp.handle == INVALID_HANDLE_VALUE) {
+            const FsStatus refused = fsFailure(FsStep::open, temp.error);
+            return target.exists && isBusy(temp.error) ? writeInPlaceOr(target.path, bytes, refused)
+                                                       : refused;
+        }
+        FsStatus status = writeAll(temp.handle, bytes);
+        if (status.ok) {
+            status = flushAndClose(temp.handle);
+        } else {
+            CloseHandle(temp.handle);
+        }
+        if (!status.ok) {
+            DeleteFileW(systemPath(temp.path).c_str());
+            return status;
+        }
+        Replacement replacement;
+        if (target.exists) {
+            replacement = replaceExisting(temp.path, target);
+        } else {
+            replacement.status = moveIntoPlace(temp.path, target.path);
+        }
+        if (!replacement.status.ok && !replacement.tempHoldsOnlyCopy) {
+            DeleteFileW(systemPath(temp.path).c_str());
+            if (target.exists && isBusy(replacement.status.code)) {
+                return writeInPlaceOr(target.path, bytes, replacement.status);
+            }
+        }
+        return replacement.status;
+    });
 }
 
 FsStatus fsCreateNewFile(std::string_view path, std::string_view bytes) {
-    const std::optional<std::wstring> wide = toWide(path);
-    if (!wide) {
-        return fsFailure(FsStep::open, errorInvalidName);
-    }
-    const std::wstring target = systemPath(*wide);
-    const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return lastFailure(FsStep::open);
-    }
-    FsStatus status = writeAll(file, bytes);
-    if (status.ok) {
-        status = flushAndClose(file);
-    } else {
-        CloseHandle(file);
-    }
-    if (!status.ok) {
-        // The file did not stand here before; a half-written one must not stay.
-        DeleteFileW(target.c_str());
-    }
-    return status;
+    return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsStatus {
+        const std::wstring target = systemPath(wide);
+        const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return lastFailure(FsStep::open);
+        }
+        FsStatus status = writeAll(file, bytes);
+        if (status.ok) {
+            status = flushAndClose(file);
+        } else {
+            CloseHandle(file);
+        }
+        if (!status.ok) {
+            // The file did not stand here before; a half-written one must not stay.
+            DeleteFileW(target.c_str());
+        }
+        return status;
+    });
 }
