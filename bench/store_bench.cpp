@@ -1,6 +1,7 @@
 // Listing the notes folder and finding the next untitled name, against a bare
 // directory read plus sort of the same folder. scripts/bench prints ratios.
 #include "store/note_files.h"
+#include "store/note_listing.h"
 #include "store/notes_folder.h"
 
 #include <benchmark/benchmark.h>

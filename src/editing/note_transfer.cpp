@@ -7,6 +7,7 @@
 #include "shell/note_list.h"
 #include "shell/wait_cursor.h"
 #include "store/note_files.h"
+#include "store/note_listing.h"
 #include "text/paths.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "store/note_files.h"
 
 #include "store/fs.h"
+#include "store/note_names.h"
 #include "store/notes_folder.h"
 #include "text/line_ends.h"
 #include "text/paths.h"
@@ -23,16 +24,6 @@ constexpr int untitledProbeFailureLimit = 64;
 bool meansFree(const FsStatus& probe) {
     return probe.code == errorFileNotFound || probe.code == errorPathNotFound ||
            probe.code == errorBadNetpath;
-}
-
-std::string asciiLower(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
 }
 
 // The names in the notes folder as Windows matches them (ignoring case);

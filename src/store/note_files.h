@@ -1,16 +1,11 @@
-// The file-level rules for notes: which files are notes and in what order,
-// how a note's bytes become editor text and back, the next untitled name,
-// and creating and deleting notes.
+// The file-level rules for notes: how a note's bytes become editor text and
+// back, the failure texts, the next untitled name, and creating and deleting
+// notes. Which files are notes, and their order, is note_listing.h's.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-// The names of the notes in notesDir (bare file names), in byte order of
-// their UTF-8 names. A folder that cannot be read gives an empty list.
-std::vector<std::string> listNotes();
 
 struct ReadOutcome {
     bool ok = false;

@@ -1,4 +1,4 @@
-#include "store/note_files.h"
+#include "store/note_listing.h"
 
 #include "store/fs.h"
 #include "store/note_names.h"

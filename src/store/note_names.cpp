@@ -23,26 +23,33 @@ std::string_view extensionOf(std::string_view name) {
 std::string lowerForExtensionMatch(std::string_view text) {
     constexpr std::string_view capitalIWithDot = "\xC4\xB0";
     constexpr std::string_view kelvinSign = "\xE2\x84\xAA";
-    std::string lowered;
-    lowered.reserve(text.size());
+    std::string mapped;
+    mapped.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            lowered.push_back(static_cast<char>(c - 'A' + 'a'));
-        } else if (text.substr(i, capitalIWithDot.size()) == capitalIWithDot) {
-            lowered.push_back('i');
+        if (text.substr(i, capitalIWithDot.size()) == capitalIWithDot) {
+            mapped.push_back('i');
             i += capitalIWithDot.size() - 1;
         } else if (text.substr(i, kelvinSign.size()) == kelvinSign) {
-            lowered.push_back('k');
+            mapped.push_back('k');
             i += kelvinSign.size() - 1;
         } else {
-            lowered.push_back(c);
+            mapped.push_back(text[i]);
+        }
+    }
+    return asciiLower(mapped);
+}
+
+} // namespace
+
+std::string asciiLower(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
         }
     }
     return lowered;
 }
-
-} // namespace
 
 bool isNoteName(std::string_view name) {
     const std::string extension = lowerForExtensionMatch(extensionOf(name));

@@ -6,6 +6,7 @@
 
 #include "store/fs.h"
 #include "store/note_files.h"
+#include "store/note_listing.h"
 #include "store/notes_folder.h"
 #include "text/paths.h"
 

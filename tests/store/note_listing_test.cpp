@@ -1,6 +1,7 @@
 #include "store_fixture.h"
 
 #include "store/note_files.h"
+#include "store/note_listing.h"
 #include "store/notes_folder.h"
 
 namespace store_test {
