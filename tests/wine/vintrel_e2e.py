@@ -60,6 +60,8 @@ IDEAS = crlfLines(
 # holds the menu bar and the client area: the list is the left 200 pixels.
 LIST_INK_LEFT, LIST_INK_RIGHT = 8, 190
 EDITOR_SPOT = (500, 300)
+# The editor's text lies right of its edge and left of its vertical scroll bar.
+EDITOR_INK_LEFT, EDITOR_SCROLL_BAR = 206, 30
 
 
 class NotesStory:
@@ -113,6 +115,28 @@ class NotesStory:
         self.desktop.keys(self.window, "Down", "Return")
         self.waitCaption(caption("Untitled.md"))
         self.expectNote("Untitled.md", b"")
+
+    def editorFontIsMonospaced(self):
+        """The editor asks for Consolas; under Wine that is a stand-in face,
+        which must be monospaced too: four narrow and four wide letters on
+        two lines must take about the same width."""
+        self.clickEditor()
+        self.desktop.type(self.window, "iiii")
+        self.desktop.keys(self.window, "Return")
+        self.desktop.type(self.window, "MMMM")
+        # On to a third line: the caret stays clear of the lines measured.
+        self.desktop.keys(self.window, "Return")
+        self.waitCaption(caption("Untitled.md", modified=True))
+        narrow, wide = waitFor("two lines of text in the editor, drawn", self._editorLineWidths())
+        print(f"iiii {narrow} pixels wide, MMMM {wide}; screenshot: "
+              f"{self.desktop.screenshot('editor-font.png')}")
+        # A proportional face gives about a quarter (DejaVu Sans: 13 against
+        # 52 pixels); a monospaced one differs by the letters' side bearings.
+        if narrow < 0.8 * wide:
+            raise StepFailed(f"iiii is {narrow} pixels wide and MMMM {wide}: the editor's font "
+                             "is not monospaced")
+        # The next steps start from an empty editor again.
+        self.desktop.keys(self.window, "ctrl+a", "Delete")
 
     def saveAsWritesTheTypedName(self):
         self.clickEditor()
@@ -326,6 +350,27 @@ class NotesStory:
         rows = image.inkRows(LIST_INK_LEFT, LIST_INK_RIGHT, top)
         return len(rows) == count, rows
 
+    def _editorLineWidths(self):
+        """A probe giving the ink widths of the editor's first two lines once
+        two snapshots in a row agree (typing may still be drawing)."""
+        last = [None]
+
+        def probe():
+            image = self.desktop.snapshot(self.window)
+            right = image.width - EDITOR_SCROLL_BAR
+            top = image.firstBorderRow(EDITOR_INK_LEFT, right)
+            if top is None:
+                return False, "no editor border in the window"
+            lines = image.inkLines(EDITOR_INK_LEFT, right, top)
+            if len(lines) < 2:
+                return False, f"lines of ink {lines}"
+            widths = tuple(image.inkWidth(EDITOR_INK_LEFT, right, *line) for line in lines[:2])
+            settled = widths == last[0]
+            last[0] = widths
+            return settled, widths
+
+        return probe
+
     def expectNote(self, name, expected):
         self.expectFile(os.path.join(self.notes, name), expected)
 
@@ -408,6 +453,8 @@ def main():
             ("Ctrl+S writes LF line ends and clears the mark", story.ctrlSWritesLfLineEnds),
             ("File > New Note in Folder creates an empty Untitled.md",
              story.newNoteInFolderCreatesUntitled),
+            ("the editor's font is monospaced: iiii as wide as MMMM (screenshot)",
+             story.editorFontIsMonospaced),
             ("Save As with the name plan writes plan.md", story.saveAsWritesTheTypedName),
             ("closing with unsaved changes: Cancel keeps the window and the text",
              story.cancelInTheClosePromptKeepsTheText),

@@ -73,7 +73,8 @@ class Program:
 
 
 class Desktop:
-    """A fresh Wine prefix and an X display of its own."""
+    """A fresh Wine prefix (with the font replacements users get, see
+    scripts/wine-fonts) and an X display of its own."""
 
     def __init__(self, log_dir, width=1280, height=1024):
         self.log_dir = os.path.abspath(log_dir)
@@ -320,6 +321,25 @@ class Image:
         if start is not None:
             runs.append((start, self.height - 1))
         return runs
+
+    def inkLines(self, left, right, top=0):
+        """Lines of text (first row, last row) between columns left and right,
+        from row top down: runs of inked rows (see inkRows) at most three
+        blank rows apart make one line, as the dot of an i and its stem do."""
+        lines = []
+        for first, last in self.inkRows(left, right, top):
+            if lines and first - lines[-1][1] <= 4:
+                lines[-1] = (lines[-1][0], last)
+            else:
+                lines.append((first, last))
+        return lines
+
+    def inkWidth(self, left, right, first, last):
+        """Columns from the leftmost to the rightmost holding ink between
+        columns left and right in rows first to last (0 for none)."""
+        inked = [x for x in range(left, right)
+                 if any(self.isInk(x, y) for y in range(first, last + 1))]
+        return inked[-1] - inked[0] + 1 if inked else 0
 
     def firstBorderRow(self, left, right):
         """The first row inked across (nearly) the whole width, or None."""
