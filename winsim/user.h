@@ -135,7 +135,6 @@ public:
     // Popup texts with their (item text, id); separators as ("", 0). Texts as the program set them.
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, UINT>>>> menuBar() const;
     LOGFONTW fontOf(Focus control) const; // all zero when the control has no font
-    bool hasFont(Focus control) const;
     RECT rectOf(Focus control) const; // left, top, left + width, top + height as last placed
     RECT clientRect() const;          // the main window's
     bool mainWindowExists() const;
@@ -145,7 +144,6 @@ public:
     std::string clipboard() const;
     void setClipboard(std::string_view utf8);
     long long editLimit() const; // the editor's current text limit
-    bool editorModifyFlag() const;
     bool endedBySession() const;
     std::vector<std::string> pendingSteps() const; // what the user has not done yet
 };

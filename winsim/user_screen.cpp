@@ -89,11 +89,6 @@ User::menuBar() const {
     return bar;
 }
 
-bool User::hasFont(Focus control) const {
-    const Window* window = windowFor(control);
-    return window != nullptr && findFont(window->font) != nullptr;
-}
-
 LOGFONTW User::fontOf(Focus control) const {
     const Window* window = windowFor(control);
     const Font* font = window != nullptr ? findFont(window->font) : nullptr;
@@ -132,11 +127,6 @@ const std::vector<FileDialogRecord>& User::fileDialogs() const {
 long long User::editLimit() const {
     const Window* editor = editorWindow();
     return editor != nullptr ? static_cast<long long>(editor->edit->limit) : 0;
-}
-
-bool User::editorModifyFlag() const {
-    const Window* editor = editorWindow();
-    return editor != nullptr && editor->edit->modified;
 }
 
 } // namespace winsim

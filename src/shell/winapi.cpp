@@ -9,12 +9,6 @@ namespace win {
 VN_WIN32_PROCEDURES(VN_DEFINE_PROCEDURE)
 #undef VN_DEFINE_PROCEDURE
 
-void unbindAllProcedures() {
-#define VN_UNBIND_PROCEDURE(library, name, signature) name.unbind();
-    VN_WIN32_PROCEDURES(VN_UNBIND_PROCEDURE)
-#undef VN_UNBIND_PROCEDURE
-}
-
 } // namespace win
 
 Utf16Text::Utf16Text(std::string_view text) {

@@ -374,9 +374,6 @@ public:
         return address_(args...);
     }
 
-    // Forgets the bound address, so a test can rebind after replacing the platform.
-    void unbind() { address_ = nullptr; }
-
 private:
     const char* library_;
     const char* name_;
@@ -386,9 +383,6 @@ private:
 #define VN_DECLARE_PROCEDURE(library, name, signature) extern Procedure<signature> name;
 VN_WIN32_PROCEDURES(VN_DECLARE_PROCEDURE)
 #undef VN_DECLARE_PROCEDURE
-
-// Drops every bound address (tests that swap the simulated platform use it).
-void unbindAllProcedures();
 
 } // namespace win
 
