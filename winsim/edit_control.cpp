@@ -1,6 +1,7 @@
 // The predefined EDIT control's messages: typing, editing keys, the clipboard
 // commands, undo, selection, limit and modify flag, and the notifications it
 // sends its parent after every edit the user makes.
+#include "text/utf.h"
 #include "winsim/clipboard.h"
 #include "winsim/edit_text.h"
 #include "winsim/procedures.h"
@@ -46,8 +47,8 @@ std::u16string_view fittingPart(std::u16string_view text, std::size_t room) {
         return text;
     }
     std::size_t cut = room;
-    if (cut > 0 && ((text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) ||
-                    (text[cut - 1] == u'\r' && text[cut] == u'\n'))) {
+    if (cut > 0 &&
+        (isHighSurrogate(text[cut - 1]) || (text[cut - 1] == u'\r' && text[cut] == u'\n'))) {
         --cut;
     }
     return text.substr(0, cut);

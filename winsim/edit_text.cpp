@@ -1,5 +1,7 @@
 #include "winsim/edit_text.h"
 
+#include "text/utf.h"
+
 #include <algorithm>
 #include <string>
 
@@ -7,12 +9,6 @@ namespace winsim {
 
 namespace {
 
-bool isHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 bool isLineBreakAt(std::u16string_view text, std::size_t position) {
     return position + 1 < text.size() && text[position] == u'\r' && text[position + 1] == u'\n';
 }

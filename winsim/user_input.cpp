@@ -55,13 +55,6 @@ void postPacket(char16_t unit) {
     postKey(VK_PACKET, false, false, false, carried);
 }
 
-bool isHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 // Types the first character and answers how many units it took.
 std::size_t typeFirst(std::u16string_view units) {
     const char16_t unit = units[0];
