@@ -1,5 +1,6 @@
 #include "stress_shadow.h"
 
+#include "line_end_rules.h"
 #include "winsim/user.h"
 
 #include <fstream>
@@ -30,20 +31,6 @@ std::string describeBytes(const std::optional<std::string>& bytes) {
 }
 
 } // namespace
-
-std::string fileFormOf(std::string_view editorText) {
-    std::string out;
-    for (std::size_t i = 0; i < editorText.size(); ++i) {
-        if (editorText.substr(i, 2) == "\r\n") {
-            const bool afterLoneCr = i > 0 && editorText[i - 1] == '\r';
-            out += afterLoneCr ? "\r\n" : "\n";
-            ++i;
-        } else {
-            out += editorText[i];
-        }
-    }
-    return out;
-}
 
 std::string captionForState(std::string_view currentFile, bool modified) {
     std::string caption = modified ? "\u25CF " : "";
@@ -147,9 +134,9 @@ void Shadow::settleSave() {
         return; // the Save As dialog was cancelled: nothing was written
     }
     const std::optional<std::string> onDisk = bytesAt(file);
-    if (onDisk != fileFormOf(save.text)) {
+    if (onDisk != fileByTheRules(save.text)) {
         problem("a save without a failure box left " + file + " holding " + describeBytes(onDisk) +
-                " instead of " + excerpt(fileFormOf(save.text)));
+                " instead of " + excerpt(fileByTheRules(save.text)));
         return;
     }
     ++tally_.savesVerified;
@@ -163,7 +150,7 @@ void Shadow::userDiscards() {
 }
 
 bool Shadow::stillSafeOnDisk() const {
-    return stake_ && savedAt_ && bytesAt(*savedAt_) == fileFormOf(*stake_);
+    return stake_ && savedAt_ && bytesAt(*savedAt_) == fileByTheRules(*stake_);
 }
 
 void Shadow::filesChangedBehindTheProgram() {

@@ -14,10 +14,6 @@
 
 namespace scenario {
 
-// The bytes saving writes for an editor text: each CR LF becomes LF, except
-// one that follows a lone CR (LF alone would read back as that CR's partner).
-std::string fileFormOf(std::string_view editorText);
-
 // "● " when modified, the base name and " — " when there is a file, then the
 // program's name.
 std::string captionForState(std::string_view currentFile, bool modified);
