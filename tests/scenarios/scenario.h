@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app.h"
+#include "captions.h"
 #include "winsim/user.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,6 @@ using winsim::ctrl;
 using winsim::Focus;
 using winsim::key;
 
-inline constexpr const char* welcomeCaption = "Welcome.md \u2014 Vintrel Notes";
-inline constexpr const char* welcomeChangedCaption = "\u25CF Welcome.md \u2014 Vintrel Notes";
 inline constexpr UINT savePromptFlags = MB_YESNOCANCEL | MB_ICONQUESTION;
 
 // A fresh profile folder per test; the program's notes folder lives inside it.

@@ -1,5 +1,6 @@
 #include "stress_shadow.h"
 
+#include "captions.h"
 #include "line_end_rules.h"
 #include "winsim/user.h"
 
@@ -33,14 +34,10 @@ std::string describeBytes(const std::optional<std::string>& bytes) {
 } // namespace
 
 std::string captionForState(std::string_view currentFile, bool modified) {
-    std::string caption = modified ? "\u25CF " : "";
-    if (!currentFile.empty()) {
-        const std::size_t cut = currentFile.find_last_of("\\/");
-        caption +=
-            std::string(cut == std::string_view::npos ? currentFile : currentFile.substr(cut + 1));
-        caption += " \u2014 ";
-    }
-    return caption + "Vintrel Notes";
+    const std::size_t cut = currentFile.find_last_of("\\/");
+    const std::string_view name =
+        cut == std::string_view::npos ? currentFile : currentFile.substr(cut + 1);
+    return captionOf(name, modified ? Mark::unsaved : Mark::none);
 }
 
 std::optional<std::string> bytesAt(std::string_view windowsPath) {

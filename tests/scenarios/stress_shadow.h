@@ -14,8 +14,8 @@
 
 namespace scenario {
 
-// "● " when modified, the base name and " — " when there is a file, then the
-// program's name.
+// The caption for the program's document state: the file's base name, marked
+// when modified.
 std::string captionForState(std::string_view currentFile, bool modified);
 
 // A file's bytes by its Windows path (backslashes become slashes natively);
