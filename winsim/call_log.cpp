@@ -1,7 +1,5 @@
 #include "winsim/call_log.h"
 
-#include "winsim/user.h"
-
 #include <map>
 #include <string>
 

@@ -10,4 +10,7 @@ namespace winsim {
 void recordCall(const char* procedure);
 void clearCallLog();
 
+// How often the program called a procedure through the binding layer.
+int callCount(std::string_view procedure);
+
 } // namespace winsim

@@ -1,7 +1,6 @@
 #include "winsim/clipboard.h"
 
 #include "winsim/desktop.h"
-#include "winsim/units.h"
 
 namespace winsim {
 
@@ -15,14 +14,6 @@ std::u16string clipboardText() {
 
 void putOnClipboard(std::u16string text) {
     desktop().clipboard = std::move(text);
-}
-
-std::string User::clipboard() const {
-    return toUtf8(clipboardText());
-}
-
-void User::setClipboard(std::string_view utf8) {
-    putOnClipboard(fromUtf8(utf8));
 }
 
 } // namespace winsim

@@ -1,6 +1,7 @@
 #include "winsim/desktop.h"
 
 #include "winsim/call_log.h"
+#include "winsim/driver.h"
 #include "winsim/procedures.h"
 #include "winsim/window.h"
 
@@ -72,13 +73,13 @@ void resetDesktop() {
             window->edit.reset();
             window->list.reset();
         }
-        current()->steps.clear();
         retiredDesktops().push_back(std::move(current()));
     }
     clearCallLog();
     std::error_code ignored; // a start directory that vanished leaves the current one
     std::filesystem::current_path(startingDirectory(), ignored);
     desktop();
+    driver().desktopReset();
 }
 
 } // namespace winsim

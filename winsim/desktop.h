@@ -1,15 +1,14 @@
 // The one simulated desktop: every object the program made, the message
-// queue, focus and activation, the clipboard, and the simulated user's queue of
-// steps with the records of what the program showed. Each part is worked on by
-// its own file; resetDesktop empties all of it.
+// queue, focus and activation, the clipboard, how far the run has come, and
+// the records of what the program showed. Each part is worked on by its own
+// file; resetDesktop empties all of it.
 #pragma once
 
 #include "shell/winapi.h"
-#include "winsim/user.h"
+#include "winsim/records.h"
 
 #include <array>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,27 +65,6 @@ struct QueuedMessage {
     bool toFocus;
 };
 
-enum class StepKind {
-    action,     // runs when the program's queue is idle
-    freeAction, // step(): runs idle, or inside a box that it stands before
-    messageBoxAnswer,
-    openAnswer,
-    saveAnswer,
-    cancelDialog,
-};
-
-struct Step {
-    StepKind kind;
-    std::string description;
-    std::function<void()> run;
-    int button = 0;
-    bool checksBox = false;
-    std::string caption, text;
-    UINT flags = 0;
-    std::string name;
-    bool confirmOverwrite = true;
-};
-
 struct Desktop {
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<std::unique_ptr<Window>> windows; // live and destroyed, in creation order
@@ -104,12 +82,7 @@ struct Desktop {
     Window* active = nullptr;
     std::optional<std::u16string> clipboard;
 
-    std::deque<Step> steps;
-    std::function<void(Showing)> onBox; // the user deciding as things come
-    std::function<void()> onIdle;
-    bool queueingAhead = false; // what onBox or onIdle queues goes to `ahead` first
-    std::deque<Step> ahead;
-    bool ended = false; // the story is over: GetMessageW answers 0 from now on
+    bool runEnded = false; // GetMessageW answers 0 from now on (see endRun)
     bool endedBySession = false;
     bool failNextGetMessage = false;
     std::vector<MessageBoxRecord> messageBoxes;
@@ -119,6 +92,12 @@ struct Desktop {
 };
 
 Desktop& desktop();
+
+// Returns the platform to a clean desktop: no windows, no classes but the
+// predefined ones, an empty queue and clipboard, no focus, cleared records and
+// call log, the starting working directory; the driver forgets what it meant
+// to do on the old one.
+void resetDesktop();
 
 // Handles are the addresses of our own objects; a handle is valid while the
 // object belongs to this desktop (and, for windows, is not destroyed).

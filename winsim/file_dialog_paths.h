@@ -3,7 +3,7 @@
 // same mapping the program's POSIX stand-in uses (backslash to slash).
 #pragma once
 
-#include "winsim/user.h"
+#include "winsim/records.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,9 @@
-// GetOpenFileNameW and GetSaveFileNameW: modal dialogs answered by the
-// simulated user, recording the whole OPENFILENAMEW as the program passed it.
+// GetOpenFileNameW and GetSaveFileNameW: modal dialogs answered by whoever
+// drives the desktop, recording the whole OPENFILENAMEW as the program passed it.
+#include "winsim/driver.h"
 #include "winsim/file_dialog_paths.h"
 #include "winsim/modal.h"
 #include "winsim/procedures.h"
-#include "winsim/steps.h"
 #include "winsim/system_constants.h"
 #include "winsim/units.h"
 
@@ -63,18 +63,6 @@ bool usable(const OPENFILENAMEW& dialog) {
            (dialog.hwndOwner == nullptr || findWindow(dialog.hwndOwner) != nullptr);
 }
 
-std::string describe(const FileDialogRecord& record) {
-    return std::string(record.save ? "a Save As dialog" : "an Open dialog") + " (folder \"" +
-           record.initialDir + "\", file name \"" + record.initialFile + "\")";
-}
-
-bool acceptsOpenAnswer(StepKind kind) {
-    return kind == StepKind::openAnswer || kind == StepKind::cancelDialog;
-}
-bool acceptsSaveAnswer(StepKind kind) {
-    return kind == StepKind::saveAnswer || kind == StepKind::cancelDialog;
-}
-
 // Writes the chosen path as the dialog does; a path that does not fit fails
 // the call, leaving the size it would need in the buffer's first unit.
 bool deliver(OPENFILENAMEW& dialog, const std::string& path) {
@@ -109,19 +97,17 @@ BOOL runFileDialog(OPENFILENAMEW* dialog, bool save) {
         d.fileDialogs[index].shown = false;
         return 0;
     }
-    if (d.ended) {
-        return 0; // once the story is over, dialogs close unseen
+    if (d.runEnded) {
+        return 0; // once the run is over, dialogs close unseen
     }
     ModalWindow shown(findWindow(dialog->hwndOwner));
     for (;;) {
-        auto answer = takeAnswer(save ? Showing::saveDialog : Showing::openDialog,
-                                 describe(d.fileDialogs[index]),
-                                 save ? &acceptsSaveAnswer : &acceptsOpenAnswer);
-        if (!answer || answer->kind == StepKind::cancelDialog) {
+        auto answer = driver().answerFileDialog(d.fileDialogs[index]);
+        if (!answer) {
             return 0;
         }
         const FileDialogRecord& record = d.fileDialogs[index];
-        const std::string path = chosenPath(answer->name, record.initialDir, record.defExt);
+        const std::string path = chosenPath(answer->nameOrPath, record.initialDir, record.defExt);
         if (auto refusal = refusalOf(path, dialog->Flags, save, answer->confirmOverwrite)) {
             d.fileDialogs[index].refused.push_back({path, *refusal});
             continue; // the dialog stays open for the next answer

@@ -1,13 +1,12 @@
-// MessageBoxW: a modal box answered by the simulated user.
+// MessageBoxW: a modal box answered by whoever drives the desktop.
+#include "winsim/driver.h"
 #include "winsim/modal.h"
 #include "winsim/procedures.h"
 #include "winsim/report.h"
-#include "winsim/steps.h"
 #include "winsim/system_constants.h"
 #include "winsim/units.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace winsim {
@@ -52,37 +51,16 @@ int dismissal(UINT flags) {
     return buttons.back();
 }
 
-std::string flagsText(UINT flags) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", flags);
-    return text;
-}
-
-std::string describe(const MessageBoxRecord& box) {
-    return "a message box with caption \"" + box.caption + "\", text \"" + box.text +
-           "\" and flags " + flagsText(box.flags);
-}
-
-bool acceptsAnswer(StepKind kind) {
-    return kind == StepKind::messageBoxAnswer;
-}
-
-void checkExpectation(const Step& answer, const MessageBoxRecord& box) {
-    if (answer.caption != box.caption || answer.text != box.text || answer.flags != box.flags) {
-        reportFailure("The program showed " + describe(box) + ", but the simulated user expected " +
-                      "caption \"" + answer.caption + "\", text \"" + answer.text +
-                      "\" and flags " + flagsText(answer.flags) + ".");
-    }
-}
-
-int chosenButton(const Step& answer, const MessageBoxRecord& box) {
+// A box can only answer with one of its buttons; any other answer is reported
+// and the box is taken as dismissed.
+int chosenButton(int answer, const MessageBoxRecord& box) {
     const std::vector<int> offered = buttonsOf(box.flags);
-    if (std::find(offered.begin(), offered.end(), answer.button) == offered.end()) {
-        reportFailure("The simulated user answered " + std::string(buttonName(answer.button)) +
-                      " to " + describe(box) + ", which offers no such button.");
+    if (std::find(offered.begin(), offered.end(), answer) == offered.end()) {
+        reportFailure("The answer " + std::string(buttonName(answer)) + " was given to " +
+                      describe(box) + ", which offers no such button.");
         return dismissal(box.flags);
     }
-    return answer.button;
+    return answer;
 }
 
 } // namespace
@@ -98,13 +76,9 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT flags)
         owner, toUtf8(unitsOf(text)), caption != nullptr ? toUtf8(caption) : "Error", flags, 0});
     const std::size_t index = d.messageBoxes.size() - 1;
     int button = dismissal(flags);
-    if (!d.ended) { // once the story is over, boxes close unseen
+    if (!d.runEnded) { // once the run is over, boxes close unseen
         ModalWindow box(ownerWindow);
-        if (auto answer =
-                takeAnswer(Showing::messageBox, describe(d.messageBoxes[index]), &acceptsAnswer)) {
-            if (answer->checksBox) {
-                checkExpectation(*answer, d.messageBoxes[index]);
-            }
+        if (auto answer = driver().answerMessageBox(d.messageBoxes[index])) {
             button = chosenButton(*answer, d.messageBoxes[index]);
         }
     }

@@ -1,8 +1,7 @@
 // The thread's message queue: posted messages, keyboard and mouse input, the
-// quit flag, and the simulated user's steps run whenever the queue is idle.
+// quit flag, and the driver's turn whenever the queue is idle.
+#include "winsim/driver.h"
 #include "winsim/procedures.h"
-#include "winsim/report.h"
-#include "winsim/steps.h"
 #include "winsim/window.h"
 
 namespace winsim {
@@ -102,7 +101,7 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT first, UINT last) {
     auto& d = desktop();
     const Filter filter{window, first, last};
     for (;;) {
-        if (d.ended) {
+        if (d.runEnded) {
             return endOfRun(msg, 0);
         }
         if (d.failNextGetMessage) {
@@ -115,20 +114,14 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT first, UINT last) {
         // The quit flag comes after posted messages and before input.
         if (d.quitPosted && window == nullptr && filter.wants(nullptr, WM_QUIT)) {
             d.quitPosted = false;
-            finishStory("the program ended (WM_QUIT)");
+            driver().programEnded("the program ended (WM_QUIT)");
             return endOfRun(msg, d.quitCode);
         }
         if (takeInput(msg, filter)) {
             return 1;
         }
-        switch (runNextIdleStep()) {
-        case IdleOutcome::ranStep: break;
-        case IdleOutcome::nothingLeft:
-            abandonStory("The program waits for input, but the simulated user has nothing left "
-                         "to do (" +
-                         describeScreen() + "). End the story with a step that ends the program.");
+        if (!driver().actWhileIdle()) {
             return endOfRun(msg, 0);
-        case IdleOutcome::storyOver: return endOfRun(msg, 0);
         }
     }
 }

@@ -1,16 +1,17 @@
-// How the simulated platform and user report an unmet expectation.
+// How the simulated platform, and whatever drives it, report an unmet
+// expectation. The platform knows no test framework: a test harness installs
+// the hook that turns a report into a failure of the running test.
 #pragma once
 
 #include <string>
 
 namespace winsim {
 
-// Fails the running GoogleTest with the message (outside a test it goes to
-// standard error).
-void reportFailure(const std::string& message);
+using FailureHook = void (*)(const std::string& message);
 
-// Reports the failure and abandons the story: the remaining steps are dropped
-// and the program's next GetMessageW answers 0, so the run ends at once.
-void abandonStory(const std::string& message);
+// Where reports go from now on; null (the start) sends them to standard error.
+void setFailureHook(FailureHook hook);
+
+void reportFailure(const std::string& message);
 
 } // namespace winsim

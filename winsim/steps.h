@@ -1,32 +1,62 @@
-// The simulated user's side of the queue, as the platform reaches it: idle
-// steps for GetMessageW, answers for boxes and dialogs.
+// The simulated user's story: the steps and answers queued, in order, and the
+// user who decides as things come. The user's files share it; the platform
+// reaches the story only as its driver (winsim/driver.h).
 #pragma once
 
-#include "winsim/desktop.h"
+#include "winsim/user.h"
+#include "winsim/window.h"
 
-#include <optional>
+#include <deque>
+#include <functional>
 #include <string>
-#include <string_view>
 
 namespace winsim {
 
-enum class IdleOutcome { ranStep, nothingLeft, storyOver };
+enum class StepKind {
+    action,     // runs when the program's queue is idle
+    freeAction, // step(): runs idle, or inside a box that it stands before
+    messageBoxAnswer,
+    openAnswer,
+    saveAnswer,
+    cancelDialog,
+};
 
-// Runs the user's next step while the program waits for input.
-IdleOutcome runNextIdleStep();
+struct Step {
+    StepKind kind;
+    std::string description;
+    std::function<void()> run;
+    int button = 0;
+    bool checksBox = false;
+    std::string caption, text;
+    UINT flags = 0;
+    std::string name;
+    bool confirmOverwrite = true;
+};
 
-// The program has ended (how: "the program ended"): steps still queued fail the test.
-void finishStory(std::string_view how);
+// Everything the story holds for one desktop; resetDesktop starts a new one.
+struct Story {
+    std::deque<Step> steps;
+    std::function<void(Showing)> onBox; // the user deciding as things come
+    std::function<void()> onIdle;
+    bool queueingAhead = false; // what onBox or onIdle queues goes to `ahead` first
+    std::deque<Step> ahead;
+};
 
-// The next answer for what the program is showing (`kind`, described by
-// `showing`), running the step() actions that stand before it. `accepts` tells
-// whether a kind of answer fits. When none stands next, a user who decides as
-// things come is asked once. A missing or unfitting answer fails the test
-// (naming `showing` and what the user meant to do instead), abandons the story
-// and yields nothing.
-std::optional<Step> takeAnswer(Showing kind, std::string_view showing, bool (*accepts)(StepKind));
+Story& story();
+
+Step userAction(std::string description, std::function<void()> run);
+void queueStep(Step step);
+
+// Reports the failure and abandons the story: the remaining steps are dropped
+// and the run ends, so one broken story gives one failure.
+void abandonStory(const std::string& message);
 
 // A line for failure messages: the main window's caption and where the focus is.
 std::string describeScreen();
+
+// The main window's note list and editor, found by the control ids the test
+// named (User::findControlsByIds); null when there is no such control.
+Window* listWindow();
+Window* editorWindow();
 
 } // namespace winsim

@@ -1,7 +1,8 @@
 // The simulated user of the simulated desktop: the test driver of scenario
-// tests. A test queues what the user will do and answer; the steps run one at
-// a time whenever the program's message queue is idle, and the answers are
-// consumed by the boxes and dialogs the program shows, in the same order.
+// tests, seated at the platform as its driver (winsim/driver.h). A test queues
+// what the user will do and answer; the steps run one at a time whenever the
+// program's message queue is idle, and the answers are consumed by the boxes
+// and dialogs the program shows, in the same order.
 //
 //   user().clickListItem("Welcome.md");
 //   user().type("hello");
@@ -10,14 +11,16 @@
 //   user().close();
 //
 // Every unmet expectation (an unexpected box, an answer the program never asks
-// for, a missing list item, steps left over when the program ends) fails the
-// running GoogleTest with a message saying what was expected and what the
-// program showed. After such a failure the story is abandoned: the remaining
-// steps are dropped and the program's next GetMessageW answers 0, so one broken
-// story gives one failure instead of a cascade.
+// for, a missing list item, steps left over when the program ends) is reported
+// (winsim/report.h; a test harness makes that fail the running test) with a
+// message saying what was expected and what the program showed. After such a failure the story is
+// abandoned: the remaining steps are dropped and the program's next GetMessageW answers 0, so one
+// broken story gives one failure instead of a cascade.
 #pragma once
 
 #include "shell/winapi.h"
+#include "winsim/records.h"
+#include "winsim/system_constants.h" // the key and button values steps take
 
 #include <functional>
 #include <string>
@@ -40,45 +43,23 @@ Key shift(WORD vk);    // shift(VK_LEFT)
 
 enum class Focus { none, mainWindow, list, editor, other };
 
-struct MessageBoxRecord {
-    HWND owner;
-    std::string text, caption;
-    UINT flags;
-    int answer;
-};
-
-enum class Refusal { fileMissing, folderMissing, isFolder, replaceDeclined };
-
 // What the program shows when a user who decides as things come is asked for
 // an answer; its record is the last of messageBoxes() or fileDialogs().
 enum class Showing { messageBox, openDialog, saveDialog };
 
-// An answer the dialog did not accept; the dialog stayed open.
-struct RefusedAnswer {
-    std::string path;
-    Refusal reason;
-};
-
-struct FileDialogRecord {
-    bool save;
-    DWORD structSize;
-    HWND owner;
-    std::u16string filter; // the whole block with its inner zeros, up to and including the final
-                           // double zero
-    DWORD filterIndex;
-    std::string initialFile; // lpstrFile on entry, UTF-8 up to its first zero
-    DWORD maxFile;
-    std::string initialDir; // "" when null
-    bool titleIsNull;
-    DWORD flags;
-    std::string defExt;                 // "" when null
-    std::string result;                 // the chosen path; "" when cancelled or failed
-    std::vector<RefusedAnswer> refused; // answers refused before the final one
-    bool shown = true;                  // false when the record was unusable and no dialog appeared
+// The control ids the program gives its note list and its editor; the user
+// finds the two among the main window's children by them.
+struct ControlIds {
+    UINT_PTR list;
+    UINT_PTR editor;
 };
 
 class User {
 public:
+    // Names the program's controls. Kept across resetDesktop, as they belong
+    // to the program under test; until then the user sees no list or editor.
+    void findControlsByIds(ControlIds ids);
+
     // ---- Steps, run in order whenever the program's queue is idle ----
     void clickListItem(std::string_view name); // fails the test if there is no such item
     void doubleClickListItem(std::string_view name);
@@ -135,8 +116,8 @@ public:
     // Popup texts with their (item text, id); separators as ("", 0). Texts as the program set them.
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, UINT>>>> menuBar() const;
     LOGFONTW fontOf(Focus control) const; // all zero when the control has no font
-    RECT rectOf(Focus control) const; // left, top, left + width, top + height as last placed
-    RECT clientRect() const;          // the main window's
+    RECT rectOf(Focus control) const;     // left, top, left + width, top + height as last placed
+    RECT clientRect() const;              // the main window's
     bool mainWindowExists() const;
     HWND mainWindow() const; // null when there is none
     const std::vector<MessageBoxRecord>& messageBoxes() const;
@@ -149,26 +130,5 @@ public:
 };
 
 User& user(); // the one simulated user of the desktop
-
-// Returns the platform to a clean desktop: no windows, no classes but the
-// predefined ones, an empty queue and clipboard, no focus, no queued steps,
-// cleared records and call log, the starting working directory.
-void resetDesktop();
-
-// How often the program called a procedure through the binding layer.
-int callCount(std::string_view procedure);
-
-// What the latest SetWindowTextW was handed: a null text or the units up to
-// the zero. Only the first units are kept, so setting a whole large note
-// costs no second copy.
-struct SetWindowTextRecord {
-    HWND window = nullptr;
-    bool textWasNull = false;
-    std::u16string text; // at most the first recordedUnits units
-    static constexpr std::size_t recordedUnits = 4096;
-};
-const SetWindowTextRecord& lastSetWindowTextCall();
-// How many times SetWindowTextW has been called for this window.
-std::size_t setWindowTextCount(HWND window);
 
 } // namespace winsim

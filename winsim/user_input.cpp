@@ -91,7 +91,7 @@ void queueTyping(std::u16string units, bool first) {
     if (first) {
         queueStep(std::move(step));
     } else {
-        desktop().steps.push_front(std::move(step));
+        story().steps.push_front(std::move(step));
     }
 }
 
@@ -206,43 +206,6 @@ void choose(const std::string& menuName, const std::string& itemName) {
         activate(main, WA_CLICKACTIVE);
     }
     postMessage(main, WM_COMMAND, makeWParam(static_cast<WORD>(item->id), 0), 0);
-}
-
-// Windows ends the program without WM_CLOSE or WM_DESTROY: its windows vanish.
-void endProgramBySession() {
-    auto& d = desktop();
-    d.endedBySession = true;
-    for (auto& window : d.windows) {
-        window->destroyed = true;
-        window->visible = false;
-    }
-    d.focus = d.active = nullptr;
-    d.posted.clear();
-    d.input.clear();
-    finishStory("The session ended and the program with it");
-    d.ended = true;
-}
-
-void endSessionNow() {
-    std::vector<Window*> topLevel;
-    for (auto& window : desktop().windows) {
-        if (!window->destroyed && window->parent == nullptr && !window->systemWindow) {
-            topLevel.push_back(window.get());
-        }
-    }
-    bool agreed = true;
-    for (Window* window : topLevel) {
-        if (send(window, WM_QUERYENDSESSION, 0, 0) == 0) {
-            agreed = false;
-            break;
-        }
-    }
-    for (Window* window : topLevel) {
-        send(window, WM_ENDSESSION, agreed ? 1 : 0, 0);
-    }
-    if (agreed) {
-        endProgramBySession();
-    }
 }
 
 Window* requireMain(const std::string& what) {
@@ -362,7 +325,7 @@ void User::switchAwayAndBack() {
 }
 
 void User::endSession() {
-    queueStep(userAction("endSession()", [] { endSessionNow(); }));
+    queueStep(userAction("endSession()", [] { winsim::endSession(); }));
 }
 
 } // namespace winsim

@@ -1,7 +1,8 @@
 // What the simulated user can read off the screen at any time.
+#include "winsim/clipboard.h"
 #include "winsim/edit_text.h"
+#include "winsim/steps.h"
 #include "winsim/units.h"
-#include "winsim/window.h"
 
 namespace winsim {
 
@@ -117,11 +118,19 @@ HWND User::mainWindow() const {
 }
 
 const std::vector<MessageBoxRecord>& User::messageBoxes() const {
-    return desktop().messageBoxes;
+    return winsim::messageBoxes();
 }
 
 const std::vector<FileDialogRecord>& User::fileDialogs() const {
-    return desktop().fileDialogs;
+    return winsim::fileDialogs();
+}
+
+std::string User::clipboard() const {
+    return toUtf8(clipboardText());
+}
+
+void User::setClipboard(std::string_view utf8) {
+    putOnClipboard(fromUtf8(utf8));
 }
 
 long long User::editLimit() const {

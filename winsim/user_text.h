@@ -1,9 +1,8 @@
-// Texts and helpers the simulated user's files share.
+// How the simulated user writes values into step descriptions and failure messages.
 #pragma once
 
-#include "winsim/desktop.h"
+#include "winsim/user.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +12,5 @@ namespace winsim {
 std::string quoted(std::string_view text);
 std::string buttonText(int button);  // "IDYES"
 std::string keyText(const Key& key); // "Ctrl+S"
-
-Step userAction(std::string description, std::function<void()> run);
-void queueStep(Step step);
 
 } // namespace winsim

@@ -56,9 +56,8 @@ void notifyParent(Window* control, WORD code);
 
 // The program's first top-level window that still exists, or null.
 Window* mainWindow();
-// The main window's editor (the EDIT child) and note list (the LISTBOX child).
-Window* editorWindow();
-Window* listWindow();
+// The parent's live child with this control id, or null.
+Window* childWithId(const Window* parent, UINT_PTR id);
 
 // A box or dialog window owned by `owner`, shown but not yet active.
 Window* createSystemWindow(Window* owner);
@@ -74,6 +73,11 @@ void sendSize(Window* topLevel);
 void minimizeWindow(Window* topLevel);
 void restoreWindow(Window* topLevel);
 void resizeWindow(Window* topLevel, int width, int height);
+
+// Windows asks every top-level window whether the session may end
+// (WM_QUERYENDSESSION, then WM_ENDSESSION with the outcome); when all agree
+// the program is ended as Windows ends it (session.cpp).
+void endSession();
 
 // The queue (message_queue.cpp).
 void postMessage(Window* window, UINT message, WPARAM wParam, LPARAM lParam);

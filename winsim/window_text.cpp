@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "winsim/records.h"
 #include "winsim/units.h"
 #include "winsim/window.h"
 

@@ -150,29 +150,13 @@ Window* mainWindow() {
     return nullptr;
 }
 
-namespace {
-
-Window* mainWindowChild(bool editor) {
-    Window* main = mainWindow();
-    if (main == nullptr) {
-        return nullptr;
-    }
-    for (Window* child : main->children) {
-        if (!child->destroyed && (editor ? child->edit != nullptr : child->list != nullptr)) {
+Window* childWithId(const Window* parent, UINT_PTR id) {
+    for (Window* child : parent->children) {
+        if (!child->destroyed && child->id == id) {
             return child;
         }
     }
     return nullptr;
-}
-
-} // namespace
-
-Window* editorWindow() {
-    return mainWindowChild(true);
-}
-
-Window* listWindow() {
-    return mainWindowChild(false);
 }
 
 Window* createSystemWindow(Window* owner) {

@@ -1,5 +1,7 @@
 #include "scenario.h"
 
+#include "editing/ids.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -10,6 +12,7 @@ namespace fs = std::filesystem;
 
 void Scenario::SetUp() {
     winsim::resetDesktop();
+    user.findControlsByIds({.list = IDC_LIST, .editor = IDC_EDIT});
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     profile_ = fs::temp_directory_path() /
                ("vintrel-scenario-" + std::to_string(::getpid()) + "-" + info->name());

@@ -4,6 +4,8 @@
 
 #include "app.h"
 #include "captions.h"
+#include "winsim/call_log.h"
+#include "winsim/desktop.h"
 #include "winsim/user.h"
 
 #include <gtest/gtest.h>

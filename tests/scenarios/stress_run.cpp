@@ -4,6 +4,7 @@
 #include "editing/document.h"
 #include "shell/globals.h"
 #include "store/notes_folder.h"
+#include "winsim/desktop.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // once, saying what the user meant to do and what the program showed.
 #include "test_program.h"
 #include "text/utf.h"
+#include "winsim/call_log.h"
 #include "winsim/user.h"
 
 #include <gmock/gmock.h>

@@ -66,6 +66,7 @@ Program& program() {
 
 void start(bool withMenu) {
     winsim::resetDesktop();
+    winsim::user().findControlsByIds({.list = IDC_LIST, .editor = IDC_EDIT});
     program() = Program{};
     withMenuBar = withMenu;
     WNDCLASSEXW windowClass{};

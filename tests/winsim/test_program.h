@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/winapi.h"
+#include "winsim/desktop.h"
 
 #include <functional>
 #include <vector>
