@@ -35,8 +35,10 @@ struct MenuItem {
     Menu* submenu;
 };
 
+enum class MenuKind { bar, popup };
+
 struct Menu {
-    bool popup;
+    MenuKind kind;
     std::vector<MenuItem> items;
     bool destroyed = false;
 };

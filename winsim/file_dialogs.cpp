@@ -40,9 +40,11 @@ std::string initialFileOf(const OPENFILENAMEW& dialog) {
     return toUtf8(std::u16string_view(dialog.lpstrFile, std::size_t(end - dialog.lpstrFile)));
 }
 
-FileDialogRecord recordOf(const OPENFILENAMEW& dialog, bool save) {
+enum class DialogKind { open, save };
+
+FileDialogRecord recordOf(const OPENFILENAMEW& dialog, DialogKind kind) {
     FileDialogRecord record{};
-    record.save = save;
+    record.save = kind == DialogKind::save;
     record.structSize = dialog.lStructSize;
     record.owner = dialog.hwndOwner;
     record.filter = filterBlock(dialog.lpstrFilter);
@@ -86,12 +88,12 @@ bool deliver(OPENFILENAMEW& dialog, const std::string& path) {
     return true;
 }
 
-BOOL runFileDialog(OPENFILENAMEW* dialog, bool save) {
+BOOL runFileDialog(OPENFILENAMEW* dialog, DialogKind kind) {
     if (dialog == nullptr) {
         return 0;
     }
     auto& d = desktop();
-    d.fileDialogs.push_back(recordOf(*dialog, save));
+    d.fileDialogs.push_back(recordOf(*dialog, kind));
     const std::size_t index = d.fileDialogs.size() - 1;
     if (!usable(*dialog)) {
         d.fileDialogs[index].shown = false;
@@ -108,7 +110,7 @@ BOOL runFileDialog(OPENFILENAMEW* dialog, bool save) {
         }
         const FileDialogRecord& record = d.fileDialogs[index];
         const std::string path = chosenPath(answer->nameOrPath, record.initialDir, record.defExt);
-        if (auto refusal = refusalOf(path, dialog->Flags, save, answer->confirmOverwrite)) {
+        if (auto refusal = refusalOf(path, dialog->Flags, record.save, answer->confirmOverwrite)) {
             d.fileDialogs[index].refused.push_back({path, *refusal});
             continue; // the dialog stays open for the next answer
         }
@@ -123,11 +125,11 @@ BOOL runFileDialog(OPENFILENAMEW* dialog, bool save) {
 } // namespace
 
 BOOL GetOpenFileNameW(OPENFILENAMEW* dialog) {
-    return runFileDialog(dialog, false);
+    return runFileDialog(dialog, DialogKind::open);
 }
 
 BOOL GetSaveFileNameW(OPENFILENAMEW* dialog) {
-    return runFileDialog(dialog, true);
+    return runFileDialog(dialog, DialogKind::save);
 }
 
 } // namespace winsim

@@ -35,16 +35,18 @@ int itemAt(const ListState& list, LPARAM point) {
     return y >= 0 && row < static_cast<int>(list.items.size()) ? row : -1;
 }
 
+enum class Click { first, second };
+
 // A click on an item selects it and reports a change even when it was
 // selected already; a click below the items only focuses the list.
-void click(Window* window, LPARAM point, bool second) {
+void click(Window* window, LPARAM point, Click click) {
     setFocus(window);
     const int row = itemAt(*window->list, point);
     if (row < 0) {
         return;
     }
     window->list->selection = row;
-    notify(window, second ? LBN_DBLCLK : LBN_SELCHANGE);
+    notify(window, click == Click::second ? LBN_DBLCLK : LBN_SELCHANGE);
 }
 
 void userSelects(Window* window, int index) {
@@ -150,8 +152,8 @@ LRESULT listProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
         window->fontRedraw = loWord(static_cast<WPARAM>(lParam)) != 0;
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(window->font);
-    case WM_LBUTTONDOWN: click(window, lParam, false); return 0;
-    case WM_LBUTTONDBLCLK: click(window, lParam, true); return 0;
+    case WM_LBUTTONDOWN: click(window, lParam, Click::first); return 0;
+    case WM_LBUTTONDBLCLK: click(window, lParam, Click::second); return 0;
     case WM_KEYDOWN: keyDown(window, loWord(wParam)); return 0;
     case WM_CHAR: character(window, static_cast<char16_t>(wParam)); return 0;
     case WM_SETFOCUS: notify(window, LBN_SETFOCUS); return 0;

@@ -8,9 +8,9 @@ namespace winsim {
 
 namespace {
 
-HMENU createMenu(bool popup) {
+HMENU createMenu(MenuKind kind) {
     auto& menus = desktop().menus;
-    menus.push_back(std::make_unique<Menu>(Menu{popup, {}}));
+    menus.push_back(std::make_unique<Menu>(Menu{kind, {}}));
     return handleOf<HMENU>(menus.back().get());
 }
 
@@ -31,11 +31,11 @@ void destroyMenu(Menu* menu) {
 }
 
 HMENU CreateMenu() {
-    return createMenu(false);
+    return createMenu(MenuKind::bar);
 }
 
 HMENU CreatePopupMenu() {
-    return createMenu(true);
+    return createMenu(MenuKind::popup);
 }
 
 BOOL AppendMenuW(HMENU handle, UINT flags, UINT_PTR idOrPopup, const WCHAR* text) {

@@ -71,7 +71,8 @@ void User::answerOpenDialog(std::string_view nameOrPath) {
     queueStep(std::move(step));
 }
 
-void User::answerSaveDialog(std::string_view nameOrPath, bool confirmOverwrite) {
+void User::answerSaveDialog(std::string_view nameOrPath, Overwrite overwrite) {
+    const bool confirmOverwrite = overwrite == Overwrite::confirm;
     Step step = answer(StepKind::saveAnswer, "answerSaveDialog(" + quoted(nameOrPath) +
                                                  (confirmOverwrite ? ")" : ", no overwrite)"));
     step.name = nameOrPath;

@@ -43,6 +43,8 @@ Key shift(WORD vk);    // shift(VK_LEFT)
 
 enum class Focus { none, mainWindow, list, editor, other };
 
+enum class Overwrite { confirm, decline };
+
 // What the program shows when a user who decides as things come is asked for
 // an answer; its record is the last of messageBoxes() or fileDialogs().
 enum class Showing { messageBox, openDialog, saveDialog };
@@ -93,7 +95,8 @@ public:
     void expectMessageBox(std::string_view caption, std::string_view text, UINT flags,
                           int button); // checks the box, then answers it
     void answerOpenDialog(std::string_view nameOrPath);
-    void answerSaveDialog(std::string_view nameOrPath, bool confirmOverwrite = true);
+    // Overwrite: the answer should the dialog ask whether to replace the file.
+    void answerSaveDialog(std::string_view nameOrPath, Overwrite overwrite = Overwrite::confirm);
     void cancelFileDialog();
 
     // ---- A user who decides as things come (a long random run) ----

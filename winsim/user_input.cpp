@@ -15,35 +15,45 @@ namespace {
 constexpr LPARAM altDownBit = LPARAM(1) << 29;
 constexpr LPARAM keyReleasedBits = (LPARAM(1) << 30) | (LPARAM(1) << 31);
 
+enum class Stroke { down, up };
+
+// The modifiers held while a key goes down or up.
+struct Held {
+    bool alt = false;
+    bool ctrl = false;
+};
+
 // With Alt held (and Ctrl not), keys are system keys.
-void postKey(WORD vk, bool down, bool alt, bool ctrl, WPARAM extra = 0) {
-    const bool system = alt && !ctrl;
+void postKey(WORD vk, Stroke stroke, Held held, WPARAM extra = 0) {
+    const bool system = held.alt && !held.ctrl;
+    const bool down = stroke == Stroke::down;
     const UINT message =
         down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    const LPARAM lParam = 1 | (alt ? altDownBit : 0) | (down ? 0 : keyReleasedBits);
+    const LPARAM lParam = 1 | (held.alt ? altDownBit : 0) | (down ? 0 : keyReleasedBits);
     postInput(nullptr, message, vk | extra, lParam);
 }
 
 void postStroke(const Key& key) {
     if (key.ctrl) {
-        postKey(VK_CONTROL, true, false, false);
+        postKey(VK_CONTROL, Stroke::down, {});
     }
     if (key.shift) {
-        postKey(VK_SHIFT, true, false, key.ctrl);
+        postKey(VK_SHIFT, Stroke::down, {.ctrl = key.ctrl});
     }
     if (key.alt) {
-        postKey(VK_MENU, true, true, key.ctrl);
+        postKey(VK_MENU, Stroke::down, {.alt = true, .ctrl = key.ctrl});
     }
-    postKey(key.vk, true, key.alt, key.ctrl);
-    postKey(key.vk, false, key.alt, key.ctrl);
+    postKey(key.vk, Stroke::down, {.alt = key.alt, .ctrl = key.ctrl});
+    postKey(key.vk, Stroke::up, {.alt = key.alt, .ctrl = key.ctrl});
     if (key.alt) {
-        postKey(VK_MENU, false, false, key.ctrl); // Alt let go after another key: a plain key-up
+        // Alt let go after another key: a plain key-up
+        postKey(VK_MENU, Stroke::up, {.ctrl = key.ctrl});
     }
     if (key.shift) {
-        postKey(VK_SHIFT, false, false, key.ctrl);
+        postKey(VK_SHIFT, Stroke::up, {.ctrl = key.ctrl});
     }
     if (key.ctrl) {
-        postKey(VK_CONTROL, false, false, false);
+        postKey(VK_CONTROL, Stroke::up, {});
     }
 }
 
@@ -51,8 +61,8 @@ void postStroke(const Key& key) {
 // one stroke per UTF-16 unit, as on-screen keyboards and input methods send it.
 void postPacket(char16_t unit) {
     const WPARAM carried = static_cast<WPARAM>(unit) << 16;
-    postKey(VK_PACKET, true, false, false, carried);
-    postKey(VK_PACKET, false, false, false, carried);
+    postKey(VK_PACKET, Stroke::down, {}, carried);
+    postKey(VK_PACKET, Stroke::up, {}, carried);
 }
 
 // Types the first character and answers how many units it took.
@@ -79,16 +89,20 @@ std::size_t typeFirst(std::u16string_view units) {
     return 1;
 }
 
+// Where typing goes among the queued steps: after them, or, for the rest of
+// a text being typed, next.
+enum class Turn { afterTheQueued, next };
+
 // One step per character, so the program handles each keystroke before the
 // next arrives, as it would with a person typing.
-void queueTyping(std::u16string units, bool first) {
+void queueTyping(std::u16string units, Turn turn) {
     Step step = userAction("type(" + quoted(toUtf8(units)) + ")", [units] {
         const std::size_t used = typeFirst(units);
         if (used < units.size()) {
-            queueTyping(units.substr(used), false);
+            queueTyping(units.substr(used), Turn::next);
         }
     });
-    if (first) {
+    if (turn == Turn::afterTheQueued) {
         queueStep(std::move(step));
     } else {
         story().steps.push_front(std::move(step));
@@ -97,7 +111,8 @@ void queueTyping(std::u16string units, bool first) {
 
 // Clicking into a window that is not active activates it first; a minimised
 // window shows nothing to click.
-Window* clickable(bool editor, std::string_view what) {
+Window* clickable(Focus control, std::string_view what) {
+    const bool editor = control == Focus::editor;
     Window* target = editor ? editorWindow() : listWindow();
     Window* main = mainWindow();
     if (target == nullptr || main->minimized) {
@@ -121,10 +136,13 @@ LPARAM pointOnItem(int index) {
 // Below the last item, where a click only focuses the list.
 constexpr int belowTheItems = 0x7FFF;
 
-void clickItem(std::string_view name, bool twice) {
+enum class Clicks { once, twice };
+
+void clickItem(std::string_view name, Clicks clicks) {
+    const bool twice = clicks == Clicks::twice;
     const std::string what =
         std::string(twice ? "double-click" : "click") + " the list item " + quoted(name);
-    Window* list = clickable(false, what);
+    Window* list = clickable(Focus::list, what);
     if (list == nullptr) {
         return;
     }
@@ -240,7 +258,7 @@ void User::type(std::string_view utf8) {
         return;
     }
     if (!units->empty()) {
-        queueTyping(*units, true);
+        queueTyping(*units, Turn::afterTheQueued);
     }
 }
 
@@ -250,17 +268,17 @@ void User::press(Key k) {
 
 void User::clickListItem(std::string_view name) {
     queueStep(userAction("clickListItem(" + quoted(name) + ")",
-                         [name = std::string(name)] { clickItem(name, false); }));
+                         [name = std::string(name)] { clickItem(name, Clicks::once); }));
 }
 
 void User::doubleClickListItem(std::string_view name) {
     queueStep(userAction("doubleClickListItem(" + quoted(name) + ")",
-                         [name = std::string(name)] { clickItem(name, true); }));
+                         [name = std::string(name)] { clickItem(name, Clicks::twice); }));
 }
 
 void User::clickEditor() {
     queueStep(userAction("clickEditor()", [] {
-        if (Window* editor = clickable(true, "click the editor")) {
+        if (Window* editor = clickable(Focus::editor, "click the editor")) {
             postInput(editor, WM_LBUTTONDOWN, MK_LBUTTON, makeLParam(10, 10));
             postInput(editor, WM_LBUTTONUP, 0, makeLParam(10, 10));
         }
@@ -269,7 +287,7 @@ void User::clickEditor() {
 
 void User::clickList() {
     queueStep(userAction("clickList()", [] {
-        if (Window* list = clickable(false, "click the list")) {
+        if (Window* list = clickable(Focus::list, "click the list")) {
             postInput(list, WM_LBUTTONDOWN, MK_LBUTTON, makeLParam(10, belowTheItems));
             postInput(list, WM_LBUTTONUP, 0, makeLParam(10, belowTheItems));
         }

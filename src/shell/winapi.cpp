@@ -73,6 +73,6 @@ RECT getClientRect(HWND window) {
     return rect;
 }
 
-void moveWindow(HWND window, int x, int y, int width, int height, bool repaint) {
-    win::MoveWindow(window, x, y, width, height, repaint ? 1 : 0);
+void moveWindow(HWND window, int x, int y, int width, int height, Repaint repaint) {
+    win::MoveWindow(window, x, y, width, height, repaint == Repaint::yes ? 1 : 0);
 }

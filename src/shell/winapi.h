@@ -419,4 +419,6 @@ void setWindowText(HWND window, std::string_view text);
 void setWindowTextAndRelease(HWND window, std::string&& text);
 std::string getWindowText(HWND window);
 RECT getClientRect(HWND window);
-void moveWindow(HWND window, int x, int y, int width, int height, bool repaint);
+// Whether the window is redrawn at its new place at once.
+enum class Repaint { no, yes };
+void moveWindow(HWND window, int x, int y, int width, int height, Repaint repaint);

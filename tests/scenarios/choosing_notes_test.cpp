@@ -139,7 +139,7 @@ TEST_F(ChoosingNotes, FailedSaveDuringThePromptKeepsTheTextAndItsMark) {
     user.clickListItem("a.md");
     user.clickEditor();
     user.type("changed ");
-    user.step([&] { setReadOnly("a.md", true); });
+    user.step([&] { makeReadOnly("a.md"); });
     user.clickListItem("b.md");
     answerSavePrompt("a.md", IDYES);
     user.expectMessageBox("Vintrel Notes",

@@ -214,7 +214,7 @@ TEST_F(FileCommands, DeleteAsksAndNoKeepsEverything) {
 
 TEST_F(FileCommands, DeleteRemovesAReadOnlyNoteWithoutASavePrompt) {
     useFolderWith({{"a.md", "A"}, {"b.md", "B"}});
-    setReadOnly("a.md", true);
+    makeReadOnly("a.md");
     user.clickListItem("a.md");
     user.clickEditor();
     user.type("unsaved ");

@@ -51,9 +51,8 @@ void Scenario::useFolderWith(
     }
 }
 
-void Scenario::setReadOnly(const std::string& name, bool readOnly) const {
-    fs::permissions(notes() / name, fs::perms::owner_write,
-                    readOnly ? fs::perm_options::remove : fs::perm_options::add);
+void Scenario::makeReadOnly(const std::string& name) const {
+    fs::permissions(notes() / name, fs::perms::owner_write, fs::perm_options::remove);
 }
 
 void Scenario::answerSavePrompt(const std::string& name, int button) const {

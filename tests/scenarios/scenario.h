@@ -41,7 +41,7 @@ protected:
     std::string readNoteBytes(const std::string& name) const;
     // An empty notes folder holding only a placeholder, so it is not seeded.
     void useFolderWith(std::initializer_list<std::pair<std::string, std::string>> notes) const;
-    void setReadOnly(const std::string& name, bool readOnly) const;
+    void makeReadOnly(const std::string& name) const;
 
     // The save prompt for `name`, answered with `button`.
     void answerSavePrompt(const std::string& name, int button) const;

@@ -89,7 +89,7 @@ TEST_F(StartAndEnd, SessionEndWithAFailedSaveKeepsTheProgram) {
     user.clickListItem("Welcome.md");
     user.clickEditor();
     user.type("keep me");
-    user.step([&] { setReadOnly("Welcome.md", true); });
+    user.step([&] { makeReadOnly("Welcome.md"); });
     user.endSession();
     answerSavePrompt("Welcome.md", IDYES);
     user.answerMessageBox(IDOK); // the save failure

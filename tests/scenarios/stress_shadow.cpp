@@ -68,8 +68,8 @@ void Shadow::programStarted() {
     userMayEdit_ = discardAllowed_ = false;
 }
 
-void Shadow::actionStarts(bool userMayEdit) {
-    userMayEdit_ = userMayEdit;
+void Shadow::actionStarts(Editing editing) {
+    userMayEdit_ = editing == Editing::byUser;
     discardAllowed_ = false;
 }
 
