@@ -2,6 +2,7 @@
 // quit flag, and the driver's turn whenever the queue is idle.
 #include "winsim/driver.h"
 #include "winsim/procedures.h"
+#include "winsim/system_constants.h"
 #include "winsim/window.h"
 
 namespace winsim {

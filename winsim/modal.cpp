@@ -1,5 +1,7 @@
 #include "winsim/modal.h"
 
+#include "winsim/system_constants.h"
+
 namespace winsim {
 
 ModalWindow::ModalWindow(Window* owner)

@@ -1,5 +1,6 @@
 // The end of the Windows session, and with it the end of the program.
 #include "winsim/driver.h"
+#include "winsim/system_constants.h"
 #include "winsim/window.h"
 
 #include <vector>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "winsim/records.h"
+#include "winsim/system_constants.h"
 #include "winsim/units.h"
 #include "winsim/window.h"
 
