@@ -43,6 +43,7 @@ Key shift(WORD vk);    // shift(VK_LEFT)
 
 enum class Focus { none, mainWindow, list, editor, other };
 
+// The answer a Save As dialog gets should it ask whether to replace a file.
 enum class Overwrite { confirm, decline };
 
 // What the program shows when a user who decides as things come is asked for
@@ -95,7 +96,6 @@ public:
     void expectMessageBox(std::string_view caption, std::string_view text, UINT flags,
                           int button); // checks the box, then answers it
     void answerOpenDialog(std::string_view nameOrPath);
-    // Overwrite: the answer should the dialog ask whether to replace the file.
     void answerSaveDialog(std::string_view nameOrPath, Overwrite overwrite = Overwrite::confirm);
     void cancelFileDialog();
 
@@ -111,8 +111,8 @@ public:
     // ---- Reading the screen, at any time ----
     std::string caption() const; // the main window's caption
     std::vector<std::string> listItems() const;
-    int listSelection() const;
-    bool listRedraws() const; // false while WM_SETREDRAW has switched drawing off // -1 for none
+    int listSelection() const; // -1 for none
+    bool listRedraws() const;  // false while WM_SETREDRAW has switched drawing off
     std::string editorText() const;
     std::pair<int, int> editorSelection() const;
     Focus focus() const;
