@@ -18,6 +18,7 @@
 #include "shell/winapi.h"
 #include "text/line_ends.h"
 #include "text/utf.h"
+#include "winsim/desktop.h"
 #include "winsim/user.h"
 
 #include <algorithm>

@@ -53,6 +53,6 @@ void createControls(HWND hwnd) {
 
 void layoutControls(HWND hwnd) {
     const RECT client = getClientRect(hwnd);
-    moveWindow(hwndList, 0, 0, listWidth, client.bottom, true);
-    moveWindow(hwndEdit, listWidth, 0, client.right - listWidth, client.bottom, true);
+    moveWindow(hwndList, 0, 0, listWidth, client.bottom, Repaint::yes);
+    moveWindow(hwndEdit, listWidth, 0, client.right - listWidth, client.bottom, Repaint::yes);
 }

@@ -11,12 +11,6 @@ namespace win {
 VN_WIN32_PROCEDURES(VN_DEFINE_PROCEDURE)
 #undef VN_DEFINE_PROCEDURE
 
-void unbindAllProcedures() {
-#define VN_UNBIND_PROCEDURE(library, name, signature) name.unbind();
-    VN_WIN32_PROCEDURES(VN_UNBIND_PROCEDURE)
-#undef VN_UNBIND_PROCEDURE
-}
-
 } // namespace win
 
 Utf16Text::Utf16Text(std::string_view text) {
@@ -93,6 +87,6 @@ RECT getClientRect(HWND window) {
     return rect;
 }
 
-void moveWindow(HWND window, int x, int y, int width, int height, bool repaint) {
-    win::MoveWindow(window, x, y, width, height, repaint ? 1 : 0);
+void moveWindow(HWND window, int x, int y, int width, int height, Repaint repaint) {
+    win::MoveWindow(window, x, y, width, height, repaint == Repaint::yes ? 1 : 0);
 }

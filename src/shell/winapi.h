@@ -1,10 +1,11 @@
 // The binding layer: the one place that knows the system libraries by name.
 //
 // It declares the platform records with their 64-bit Windows layouts, the
-// constants the program passes, a table of the procedures taken from the four
-// system libraries (each bound by exported name at its first call), and the
-// small wrappers that turn the program's UTF-8 texts into zero-terminated
-// UTF-16 and back. Program code never includes the platform's own headers.
+// messages, styles and flags the program passes or handles (and no others), a
+// table of the procedures taken from the four system libraries (each bound by
+// exported name at its first call), and the small wrappers that turn the
+// program's UTF-8 texts into zero-terminated UTF-16 and back. Program code
+// never includes the platform's own headers.
 #pragma once
 
 #include <cstddef>
@@ -176,72 +177,33 @@ constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_ACTIVATE = 0x0006;
-constexpr UINT WM_SETFOCUS = 0x0007;
-constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_SETREDRAW = 0x000B;
-constexpr UINT WM_SETTEXT = 0x000C;
-constexpr UINT WM_GETTEXT = 0x000D;
-constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUERYENDSESSION = 0x0011;
-constexpr UINT WM_QUIT = 0x0012;
-constexpr UINT WM_ENDSESSION = 0x0016;
 constexpr UINT WM_SETFONT = 0x0030;
-constexpr UINT WM_GETFONT = 0x0031;
-constexpr UINT WM_KEYDOWN = 0x0100;
-constexpr UINT WM_KEYUP = 0x0101;
-constexpr UINT WM_CHAR = 0x0102;
-constexpr UINT WM_SYSKEYDOWN = 0x0104;
-constexpr UINT WM_SYSKEYUP = 0x0105;
-constexpr UINT WM_SYSCHAR = 0x0106;
 constexpr UINT WM_COMMAND = 0x0111;
-constexpr UINT WM_SYSCOMMAND = 0x0112;
-constexpr UINT WM_LBUTTONDOWN = 0x0201;
-constexpr UINT WM_LBUTTONUP = 0x0202;
-constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_CUT = 0x0300;
 constexpr UINT WM_COPY = 0x0301;
 constexpr UINT WM_PASTE = 0x0302;
-constexpr UINT WM_CLEAR = 0x0303;
-constexpr UINT WM_UNDO = 0x0304;
 
 constexpr WPARAM WA_INACTIVE = 0;
-constexpr WPARAM WA_ACTIVE = 1;
-constexpr WPARAM WA_CLICKACTIVE = 2;
 
-constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
-constexpr UINT EM_REPLACESEL = 0x00C2;
-constexpr UINT EM_GETMODIFY = 0x00B8;
 constexpr UINT EM_SETMODIFY = 0x00B9;
-constexpr UINT EM_LIMITTEXT = 0x00C5;
-constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
-constexpr UINT EM_CANUNDO = 0x00C6;
+constexpr UINT EM_SETLIMITTEXT = 0x00C5;
 constexpr UINT EM_UNDO = 0x00C7;
-constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
-constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 
-constexpr WORD EN_SETFOCUS = 0x0100;
-constexpr WORD EN_KILLFOCUS = 0x0200;
 constexpr WORD EN_CHANGE = 0x0300;
-constexpr WORD EN_UPDATE = 0x0400;
-constexpr WORD EN_MAXTEXT = 0x0501;
 
 constexpr UINT LB_ADDSTRING = 0x0180;
 constexpr UINT LB_RESETCONTENT = 0x0184;
-constexpr UINT LB_SETCURSEL = 0x0186;
 constexpr UINT LB_GETCURSEL = 0x0188;
 constexpr UINT LB_GETTEXT = 0x0189;
 constexpr UINT LB_GETTEXTLEN = 0x018A;
-constexpr UINT LB_GETCOUNT = 0x018B;
 constexpr UINT LB_INITSTORAGE = 0x01A8;
-constexpr LRESULT LB_ERR = -1;
 
 constexpr WORD LBN_SELCHANGE = 1;
 constexpr WORD LBN_DBLCLK = 2;
-constexpr WORD LBN_SELCANCEL = 3;
-constexpr WORD LBN_SETFOCUS = 4;
-constexpr WORD LBN_KILLFOCUS = 5;
 
 constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
@@ -251,7 +213,6 @@ constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_HSCROLL = 0x00100000;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 constexpr DWORD LBS_NOTIFY = 0x0001;
-constexpr DWORD LBS_SORT = 0x0002;
 constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_AUTOVSCROLL = 0x0040;
@@ -268,18 +229,13 @@ constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_SEPARATOR = 0x0800;
 
 constexpr BYTE FVIRTKEY = 0x01;
-constexpr BYTE FSHIFT = 0x04;
 constexpr BYTE FCONTROL = 0x08;
-constexpr BYTE FALT = 0x10;
 
-constexpr UINT MB_OK = 0x00;
 constexpr UINT MB_YESNOCANCEL = 0x03;
 constexpr UINT MB_YESNO = 0x04;
 constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr UINT MB_ICONWARNING = 0x30;
 constexpr UINT MB_ICONINFORMATION = 0x40;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
@@ -288,27 +244,10 @@ constexpr BYTE DEFAULT_CHARSET = 1;
 constexpr BYTE CLEARTYPE_QUALITY = 5;
 
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
-constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 // The file-name buffer was too small for the chosen path.
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
-
-constexpr WORD VK_BACK = 0x08;
-constexpr WORD VK_TAB = 0x09;
-constexpr WORD VK_RETURN = 0x0D;
-constexpr WORD VK_SHIFT = 0x10;
-constexpr WORD VK_CONTROL = 0x11;
-constexpr WORD VK_MENU = 0x12;
-constexpr WORD VK_ESCAPE = 0x1B;
-constexpr WORD VK_END = 0x23;
-constexpr WORD VK_HOME = 0x24;
-constexpr WORD VK_LEFT = 0x25;
-constexpr WORD VK_UP = 0x26;
-constexpr WORD VK_RIGHT = 0x27;
-constexpr WORD VK_DOWN = 0x28;
-constexpr WORD VK_DELETE = 0x2E;
-constexpr WORD VK_F4 = 0x73;
 
 constexpr WORD loWord(WPARAM value) {
     return static_cast<WORD>(value & 0xFFFF);
@@ -380,9 +319,6 @@ public:
         return address_(args...);
     }
 
-    // Forgets the bound address, so a test can rebind after replacing the platform.
-    void unbind() { address_ = nullptr; }
-
 private:
     const char* library_;
     const char* name_;
@@ -392,9 +328,6 @@ private:
 #define VN_DECLARE_PROCEDURE(library, name, signature) extern Procedure<signature> name;
 VN_WIN32_PROCEDURES(VN_DECLARE_PROCEDURE)
 #undef VN_DECLARE_PROCEDURE
-
-// Drops every bound address (tests that swap the simulated platform use it).
-void unbindAllProcedures();
 
 } // namespace win
 
@@ -443,4 +376,6 @@ TextPlacement setWindowTextAndRelease(HWND window, std::string&& text);
 // Never throws.
 std::optional<std::string> getWindowText(HWND window);
 RECT getClientRect(HWND window);
-void moveWindow(HWND window, int x, int y, int width, int height, bool repaint);
+// Whether the window is redrawn at its new place at once.
+enum class Repaint { no, yes };
+void moveWindow(HWND window, int x, int y, int width, int height, Repaint repaint);

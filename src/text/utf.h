@@ -15,6 +15,15 @@
 #include <string>
 #include <string_view>
 
+// The two halves of a surrogate pair, which together stand for one character
+// above U+FFFF.
+constexpr bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 // Converts without a terminator of its own (std::u16string keeps one anyway);
 // std::nullopt when the text holds a zero byte.
 std::optional<std::u16string> utf8ToUtf16(std::string_view text);

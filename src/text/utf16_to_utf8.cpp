@@ -29,13 +29,6 @@ char16_t unitAt(Units units, std::size_t index) {
     return unit;
 }
 
-bool isHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 // Where encoding stands: units read, bytes written, and whether it reached
 // the first zero unit or the end.
 struct Progress {

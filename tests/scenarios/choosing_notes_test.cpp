@@ -10,13 +10,13 @@ TEST_F(ChoosingNotes, ClickLoadsTheNoteWithCrLfAndTypingMarksTheCaption) {
     useFolderWith({{"a.md", "one\ntwo\n"}});
     user.clickListItem("a.md");
     user.step([&] {
-        EXPECT_EQ(user.caption(), "a.md \u2014 Vintrel Notes");
+        EXPECT_EQ(user.caption(), captionOf("a.md"));
         EXPECT_EQ(user.editorText(), "one\r\ntwo\r\n");
         EXPECT_EQ(user.listSelection(), 0);
     });
     user.clickEditor();
     user.type("x");
-    user.step([&] { EXPECT_EQ(user.caption(), "\u25CF a.md \u2014 Vintrel Notes"); });
+    user.step([&] { EXPECT_EQ(user.caption(), captionOf("a.md", Mark::unsaved)); });
     user.close();
     answerSavePrompt("a.md", IDNO);
     EXPECT_EQ(runProgram(), 0);
@@ -27,11 +27,11 @@ TEST_F(ChoosingNotes, CtrlSWithTheListFocusedSavesWithLfLineEnds) {
     user.clickListItem("Welcome.md");
     user.clickEditor();
     user.type("Hello\n");
-    user.step([&] { EXPECT_EQ(user.caption(), welcomeChangedCaption); });
+    user.step([&] { EXPECT_EQ(user.caption(), captionOf("Welcome.md", Mark::unsaved)); });
     user.clickList();
     user.press(ctrl('S'));
     user.step([&] {
-        EXPECT_EQ(user.caption(), welcomeCaption);
+        EXPECT_EQ(user.caption(), captionOf("Welcome.md"));
         EXPECT_EQ(user.listSelection(), -1); // the refill drops the selection
         EXPECT_TRUE(user.listRedraws());     // and leaves the list drawing again
     });
@@ -67,7 +67,7 @@ struct PromptCase {
     const char* name;
     int answer;
     const char* expectedEditor;
-    const char* expectedCaption;
+    std::string expectedCaption;
     const char* expectedA; // a.md on disk afterwards
     int expectedSelection;
 };
@@ -97,11 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, SavePromptOnSelection,
     testing::Values(
         // Cancel keeps the old text and its mark; the clicked item stays selected.
-        PromptCase{"Cancel", IDCANCEL, "A+", "\u25CF a.md \u2014 Vintrel Notes", "A", 1},
+        PromptCase{"Cancel", IDCANCEL, "A+", captionOf("a.md", Mark::unsaved), "A", 1},
         // No drops the change and loads the clicked note.
-        PromptCase{"No", IDNO, "B", "b.md \u2014 Vintrel Notes", "A", 1},
+        PromptCase{"No", IDNO, "B", captionOf("b.md"), "A", 1},
         // Yes writes a.md, refills the list (dropping the selection), then loads b.md.
-        PromptCase{"Yes", IDYES, "B", "b.md \u2014 Vintrel Notes", "A+", -1}),
+        PromptCase{"Yes", IDYES, "B", captionOf("b.md"), "A+", -1}),
     [](const testing::TestParamInfo<PromptCase>& testCase) { return testCase.param.name; });
 
 TEST_F(ChoosingNotes, UntitledTextSavedDuringThePromptStillLoadsTheClickedNote) {
@@ -113,7 +113,7 @@ TEST_F(ChoosingNotes, UntitledTextSavedDuringThePromptStillLoadsTheClickedNote) 
     user.answerSaveDialog("a"); // a.md lands in front of c.md
     user.step([&] {
         EXPECT_EQ(user.editorText(), "C");
-        EXPECT_EQ(user.caption(), "c.md \u2014 Vintrel Notes");
+        EXPECT_EQ(user.caption(), captionOf("c.md"));
         EXPECT_EQ(user.listItems(), (std::vector<std::string>{"a.md", "b.md", "c.md"}));
     });
     user.close();
@@ -128,7 +128,7 @@ TEST_F(ChoosingNotes, CancelledSaveAsDuringThePromptKeepsTheTypedText) {
     user.clickListItem("b.md");
     answerSavePrompt("Untitled", IDYES);
     user.cancelFileDialog();
-    expectEditorAndCaption("draft", "\u25CF Vintrel Notes");
+    expectEditorAndCaption("draft", untitledCaption(Mark::unsaved));
     user.close();
     answerSavePrompt("Untitled", IDNO);
     EXPECT_EQ(runProgram(), 0);
@@ -139,14 +139,14 @@ TEST_F(ChoosingNotes, FailedSaveDuringThePromptKeepsTheTextAndItsMark) {
     user.clickListItem("a.md");
     user.clickEditor();
     user.type("changed ");
-    user.step([&] { setReadOnly("a.md", true); });
+    user.step([&] { makeReadOnly("a.md"); });
     user.clickListItem("b.md");
     answerSavePrompt("a.md", IDYES);
     user.expectMessageBox("Vintrel Notes",
                           "Could not save file:\nopen " + notesDirText() +
                               "\\a.md: Access is denied.",
                           MB_ICONWARNING, IDOK);
-    expectEditorAndCaption("changed A", "\u25CF a.md \u2014 Vintrel Notes");
+    expectEditorAndCaption("changed A", captionOf("a.md", Mark::unsaved));
     user.close();
     answerSavePrompt("a.md", IDNO);
     EXPECT_EQ(runProgram(), 0);
@@ -161,7 +161,7 @@ TEST_F(ChoosingNotes, ANoteThatCannotBeReadShowsWhyAndChangesNothing) {
                           "Could not open file:\nread " + notesDirText() +
                               "\\utf16.txt: The file holds a zero byte and is not UTF-8 text.",
                           MB_ICONWARNING, IDOK);
-    expectEditorAndCaption("A", "a.md \u2014 Vintrel Notes");
+    expectEditorAndCaption("A", captionOf("a.md"));
     user.clickListItem("a.md");
     user.step([&] { std::filesystem::remove(notes() / "a.md"); });
     user.clickListItem("a.md");

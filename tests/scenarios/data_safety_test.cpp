@@ -23,12 +23,12 @@ using InvalidUtf8 = Scenario;
 TEST_F(InvalidUtf8, CtrlSAsksFirstNoLeavesTheBytesAndYesIsAskedOnce) {
     useFolderWith({{"cafe.md", cafe1252}});
     user.clickListItem("cafe.md");
-    expectEditorAndCaption("caf\uFFFD", "cafe.md \u2014 Vintrel Notes");
+    expectEditorAndCaption("caf\uFFFD", captionOf("cafe.md"));
     user.press(ctrl('S'));
     user.expectMessageBox("Vintrel Notes", notUtf8Question("cafe.md"), questionFlags, IDNO);
     user.step([&] {
         EXPECT_EQ(readNoteBytes("cafe.md"), cafe1252);
-        EXPECT_EQ(user.caption(), "cafe.md \u2014 Vintrel Notes");
+        EXPECT_EQ(user.caption(), captionOf("cafe.md"));
     });
     user.press(ctrl('S'));
     user.expectMessageBox("Vintrel Notes", notUtf8Question("cafe.md"), questionFlags, IDYES);
@@ -59,7 +59,7 @@ TEST_P(InvalidUtf8Declined, StopsTheFlowThatAskedForTheSave) {
     GetParam().askForSave(user);
     answerSavePrompt("cafe.md", IDYES);
     user.expectMessageBox("Vintrel Notes", notUtf8Question("cafe.md"), questionFlags, IDNO);
-    expectEditorAndCaption("xcaf\uFFFD", "\u25CF cafe.md \u2014 Vintrel Notes");
+    expectEditorAndCaption("xcaf\uFFFD", captionOf("cafe.md", Mark::unsaved));
     user.step([&] {
         EXPECT_TRUE(user.mainWindowExists());
         EXPECT_EQ(readNoteBytes("cafe.md"), cafe1252);
@@ -87,7 +87,7 @@ TEST_F(InvalidUtf8, SaveAsElsewhereWritesWithoutAskingAndLeavesTheOriginal) {
     user.clickListItem("cafe.md");
     user.chooseMenu("File", "Save As...");
     user.answerSaveDialog("copy");
-    expectEditorAndCaption("caf\uFFFD", "copy.md \u2014 Vintrel Notes");
+    expectEditorAndCaption("caf\uFFFD", captionOf("copy.md"));
     user.press(ctrl('S')); // the document is the new, clean file now
     user.close();
     EXPECT_EQ(runProgram(), 0);
@@ -133,7 +133,7 @@ TEST_F(EditorTrouble, ANoteTheEditorRefusesLeavesItUntitledAndTheNoteUntouched) 
     user.expectMessageBox("Vintrel Notes",
                           "Could not open file:\nread " + notesDirText() + "\\big.md: " + noMemory,
                           MB_ICONWARNING, IDOK);
-    expectEditorAndCaption("", "Vintrel Notes");
+    expectEditorAndCaption("", untitledCaption());
     user.press(ctrl('S')); // untitled: Save As asks for a name
     user.cancelFileDialog();
     user.close();
@@ -154,7 +154,7 @@ TEST_F(EditorTrouble, ATextThatCannotBeFetchedIsNotWrittenAndKeepsItsMark) {
                           "Could not save file:\nwrite " + notesDirText() + "\\a.md: " + noMemory,
                           MB_ICONWARNING, IDOK);
     user.step([&] {
-        EXPECT_EQ(user.caption(), "\u25CF a.md \u2014 Vintrel Notes");
+        EXPECT_EQ(user.caption(), captionOf("a.md", Mark::unsaved));
         EXPECT_EQ(readNoteBytes("a.md"), "A");
         winsim::faults().windowTextUnreadable = false;
     });
@@ -180,12 +180,12 @@ TEST_F(LongPaths, AFileInADeepFolderOpensAndSavesThroughTheDialogs) {
     ASSERT_GT(deepText.size(), 360u);
     user.press(ctrl('O'));
     user.answerOpenDialog(deepText + "\\x.md");
-    expectEditorAndCaption("deep", "x.md \u2014 Vintrel Notes");
+    expectEditorAndCaption("deep", captionOf("x.md"));
     user.clickEditor();
     user.type("more ");
     user.chooseMenu("File", "Save As...");
     user.answerSaveDialog(deepText + "\\y.md");
-    expectEditorAndCaption("more deep", "y.md \u2014 Vintrel Notes");
+    expectEditorAndCaption("more deep", captionOf("y.md"));
     user.close();
     EXPECT_EQ(runProgram(), 0);
     EXPECT_TRUE(user.messageBoxes().empty());
@@ -201,7 +201,7 @@ TEST_F(LongPaths, APathTooLongForTheDialogIsToldAndChangesNothing) {
     user.answerOpenDialog("a.md");
     user.expectMessageBox("Vintrel Notes", "Could not open file:\n" + tooLong, MB_ICONWARNING,
                           IDOK);
-    expectEditorAndCaption("A", "a.md \u2014 Vintrel Notes");
+    expectEditorAndCaption("A", captionOf("a.md"));
     user.press(ctrl('N'));
     user.clickEditor();
     user.type("x");

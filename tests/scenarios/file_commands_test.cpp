@@ -20,7 +20,7 @@ TEST_F(FileCommands, SaveAsProposesTheNameAndAddsTheDefaultExtension) {
     user.chooseMenu("File", "Save As...");
     user.answerSaveDialog("plan");
     user.step([&] {
-        EXPECT_EQ(user.caption(), "plan.md \u2014 Vintrel Notes");
+        EXPECT_EQ(user.caption(), captionOf("plan.md"));
         EXPECT_EQ(user.listItems(),
                   (std::vector<std::string>{"Ideas.md", "Welcome.md", "plan.md"}));
     });
@@ -49,7 +49,7 @@ TEST_F(FileCommands, SaveAsOfAnUntitledTextStartsWithAnEmptyName) {
     user.type("new text");
     user.chooseMenu("File", "Save As...");
     user.cancelFileDialog();
-    user.step([&] { EXPECT_EQ(user.caption(), "\u25CF Vintrel Notes"); });
+    user.step([&] { EXPECT_EQ(user.caption(), untitledCaption(Mark::unsaved)); });
     user.close();
     answerSavePrompt("Untitled", IDNO);
     EXPECT_EQ(runProgram(), 0);
@@ -64,7 +64,7 @@ TEST_F(FileCommands, SaveAsOutsideTheNotesFolderShowsOnlyTheBaseName) {
     user.chooseMenu("File", "Save As...");
     user.answerSaveDialog(outside);
     user.step([&] {
-        EXPECT_EQ(user.caption(), "elsewhere.txt \u2014 Vintrel Notes");
+        EXPECT_EQ(user.caption(), captionOf("elsewhere.txt"));
         EXPECT_EQ(user.listItems(), (std::vector<std::string>{"a.md"}));
     });
     user.close();
@@ -86,7 +86,7 @@ TEST_F(FileCommands, FailedSaveAsNamesTheNewFileAndCtrlSRetriesIt) {
     user.chooseMenu("File", "Save As...");
     user.answerSaveDialog(path);
     user.expectMessageBox("Vintrel Notes", failure, MB_ICONWARNING, IDOK);
-    user.step([&] { EXPECT_EQ(user.caption(), "\u25CF x.md \u2014 Vintrel Notes"); });
+    user.step([&] { EXPECT_EQ(user.caption(), captionOf("x.md", Mark::unsaved)); });
     user.press(ctrl('S')); // no dialog: the chosen path is kept
     user.expectMessageBox("Vintrel Notes", failure, MB_ICONWARNING, IDOK);
     user.step([&] {
@@ -94,7 +94,7 @@ TEST_F(FileCommands, FailedSaveAsNamesTheNewFileAndCtrlSRetriesIt) {
                                      std::filesystem::perm_options::add);
     });
     user.press(ctrl('S'));
-    user.step([&] { EXPECT_EQ(user.caption(), "x.md \u2014 Vintrel Notes"); });
+    user.step([&] { EXPECT_EQ(user.caption(), captionOf("x.md")); });
     user.close();
     EXPECT_EQ(runProgram(), 0);
     EXPECT_EQ(user.fileDialogs().size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(FileCommands, OpenLoadsAFileFromAnywhereAndCancelKeepsTheText) {
     user.press(ctrl('O'));
     user.answerOpenDialog("missing.md"); // refused: the dialog stays open
     user.answerOpenDialog(profile().string() + "\\outside.txt");
-    expectEditorAndCaption("far\r\naway", "outside.txt \u2014 Vintrel Notes");
+    expectEditorAndCaption("far\r\naway", captionOf("outside.txt"));
     user.close();
     EXPECT_EQ(runProgram(), 0);
     ASSERT_EQ(user.fileDialogs().size(), 2u);
@@ -133,7 +133,7 @@ TEST_F(FileCommands, OpenWithUnsavedTextAsksFirst) {
     user.press(ctrl('O'));
     answerSavePrompt("Untitled", IDNO);
     user.cancelFileDialog(); // a cancelled dialog loads nothing, even after No
-    expectEditorAndCaption("draft", "\u25CF Vintrel Notes");
+    expectEditorAndCaption("draft", untitledCaption(Mark::unsaved));
     user.close();
     answerSavePrompt("Untitled", IDNO);
     EXPECT_EQ(runProgram(), 0);
@@ -143,7 +143,7 @@ struct NewCase {
     const char* name;
     int answer;
     const char* expectedEditor;
-    const char* expectedCaption;
+    std::string expectedCaption;
 };
 
 class NewWithUnsavedText : public Scenario, public testing::WithParamInterface<NewCase> {};
@@ -163,9 +163,9 @@ TEST_P(NewWithUnsavedText, AnswerDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, NewWithUnsavedText,
-    testing::Values(NewCase{"Cancel", IDCANCEL, "+A", "\u25CF a.md \u2014 Vintrel Notes"},
-                    NewCase{"No", IDNO, "", "Vintrel Notes"},
-                    NewCase{"Yes", IDYES, "", "Vintrel Notes"}),
+    testing::Values(NewCase{"Cancel", IDCANCEL, "+A", captionOf("a.md", Mark::unsaved)},
+                    NewCase{"No", IDNO, "", untitledCaption()},
+                    NewCase{"Yes", IDYES, "", untitledCaption()}),
     [](const testing::TestParamInfo<NewCase>& testCase) { return testCase.param.name; });
 
 TEST_F(FileCommands, NewKeepsTheListSelection) {
@@ -174,7 +174,7 @@ TEST_F(FileCommands, NewKeepsTheListSelection) {
     user.press(ctrl('N'));
     user.step([&] {
         EXPECT_EQ(user.listSelection(), 0);
-        EXPECT_EQ(user.caption(), "Vintrel Notes");
+        EXPECT_EQ(user.caption(), untitledCaption());
     });
     user.close();
     EXPECT_EQ(runProgram(), 0);
@@ -184,7 +184,7 @@ TEST_F(FileCommands, NewNoteInFolderTakesTheFirstFreeUntitledName) {
     useFolderWith({{"Untitled.md", "u"}});
     user.chooseMenu("File", "New Note in Folder");
     user.step([&] {
-        EXPECT_EQ(user.caption(), "Untitled 1.md \u2014 Vintrel Notes");
+        EXPECT_EQ(user.caption(), captionOf("Untitled 1.md"));
         EXPECT_EQ(user.listItems(), (std::vector<std::string>{"Untitled 1.md", "Untitled.md"}));
         EXPECT_EQ(user.listSelection(), -1);
         EXPECT_EQ(user.editorText(), "");
@@ -205,7 +205,7 @@ TEST_F(FileCommands, DeleteAsksAndNoKeepsEverything) {
     user.expectMessageBox("Delete Note", "Delete \"a.md\"?\n\nThis cannot be undone.",
                           MB_YESNO | MB_ICONWARNING, IDNO);
     user.step([&] {
-        EXPECT_EQ(user.caption(), "a.md \u2014 Vintrel Notes");
+        EXPECT_EQ(user.caption(), captionOf("a.md"));
         EXPECT_EQ(user.editorText(), "A");
     });
     user.close();
@@ -216,7 +216,7 @@ TEST_F(FileCommands, DeleteAsksAndNoKeepsEverything) {
 
 TEST_F(FileCommands, DeleteRemovesAReadOnlyNoteWithoutASavePrompt) {
     useFolderWith({{"a.md", "A"}, {"b.md", "B"}});
-    setReadOnly("a.md", true);
+    makeReadOnly("a.md");
     user.clickListItem("a.md");
     user.clickEditor();
     user.type("unsaved ");
@@ -224,7 +224,7 @@ TEST_F(FileCommands, DeleteRemovesAReadOnlyNoteWithoutASavePrompt) {
     user.expectMessageBox("Delete Note", "Delete \"a.md\"?\n\nThis cannot be undone.",
                           MB_YESNO | MB_ICONWARNING, IDYES);
     user.step([&] {
-        EXPECT_EQ(user.caption(), "Vintrel Notes");
+        EXPECT_EQ(user.caption(), untitledCaption());
         EXPECT_EQ(user.editorText(), "");
         EXPECT_EQ(user.listItems(), (std::vector<std::string>{"b.md"}));
     });
@@ -250,7 +250,7 @@ TEST_F(FileCommands, AFailedDeleteSaysSoAndKeepsTheNoteOpen) {
                               "\\a.md: Access is denied.",
                           MB_ICONWARNING, IDOK);
     user.step([&] {
-        EXPECT_EQ(user.caption(), "\u25CF a.md \u2014 Vintrel Notes");
+        EXPECT_EQ(user.caption(), captionOf("a.md", Mark::unsaved));
         EXPECT_EQ(user.editorText(), "unsaved A");
         std::filesystem::permissions(notes(), std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add);

@@ -49,7 +49,7 @@ class OddName : public Scenario, public testing::WithParamInterface<std::string>
 // writes when the user types it.
 TEST_P(OddName, LoadsSavesAndIsWrittenBySaveAs) {
     const std::string& name = GetParam();
-    const std::string caption = name + " \u2014 Vintrel Notes";
+    const std::string caption = captionOf(name);
     useFolderWith({{name, "line\n"}, {"other.md", "other"}});
     user.clickListItem(name);
     expectEditorAndCaption("line\r\n", caption);
@@ -117,7 +117,7 @@ struct VanishCase {
     int promptAnswer; // 0 when no prompt comes
     bool goneDuringPrompt;
     const char* editorAfter;
-    const char* captionAfter;
+    std::string captionAfter;
 };
 
 class VanishingNote : public Scenario, public testing::WithParamInterface<VanishCase> {};
@@ -157,12 +157,11 @@ TEST_P(VanishingNote, ShowsTheOpenBoxAndTheEditorKeepsItsText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VanishingNote,
     testing::Values(
-        VanishCase{"clean", false, 0, false, "A", "a.md \u2014 Vintrel Notes"},
+        VanishCase{"clean", false, 0, false, "A", captionOf("a.md")},
         // No lets the flow go on, but the failed load changes nothing.
-        VanishCase{"unsavedNo", true, IDNO, false, "unsaved A", "\u25CF a.md \u2014 Vintrel Notes"},
-        VanishCase{"unsavedYes", true, IDYES, false, "unsaved A", "a.md \u2014 Vintrel Notes"},
-        VanishCase{"goneWhileThePromptIsUp", true, IDYES, true, "unsaved A",
-                   "a.md \u2014 Vintrel Notes"}),
+        VanishCase{"unsavedNo", true, IDNO, false, "unsaved A", captionOf("a.md", Mark::unsaved)},
+        VanishCase{"unsavedYes", true, IDYES, false, "unsaved A", captionOf("a.md")},
+        VanishCase{"goneWhileThePromptIsUp", true, IDYES, true, "unsaved A", captionOf("a.md")}),
     [](const testing::TestParamInfo<VanishCase>& testCase) { return testCase.param.name; });
 
 TEST_F(OddFiles, NotesFolderRemovedWhileRunningLosesNoText) {
@@ -181,7 +180,7 @@ TEST_F(OddFiles, NotesFolderRemovedWhileRunningLosesNoText) {
     answerSavePrompt("a.md", IDYES);
     user.expectMessageBox("Vintrel Notes", "Could not save file:\nopen " + path + ": " + noPath,
                           MB_ICONWARNING, IDOK);
-    expectEditorAndCaption("keep A", "\u25CF a.md \u2014 Vintrel Notes");
+    expectEditorAndCaption("keep A", captionOf("a.md", Mark::unsaved));
     // Save As offers no way into the missing folder.
     user.chooseMenu("File", "Save As...");
     user.answerSaveDialog("elsewhere");
@@ -195,7 +194,7 @@ TEST_F(OddFiles, NotesFolderRemovedWhileRunningLosesNoText) {
     user.chooseMenu("File", "New Note in Folder");
     answerSavePrompt("a.md", IDNO);
     user.step([&] {
-        EXPECT_EQ(user.caption(), "Untitled.md \u2014 Vintrel Notes");
+        EXPECT_EQ(user.caption(), captionOf("Untitled.md"));
         EXPECT_EQ(user.editorText(), "");
         EXPECT_TRUE(user.listItems().empty());
     });
@@ -209,7 +208,7 @@ TEST_F(OddFiles, NotesFolderRemovedWhileRunningLosesNoText) {
     });
     user.press(ctrl('S')); // the folder is back: the same path now works
     user.step([&] {
-        EXPECT_EQ(user.caption(), "Untitled.md \u2014 Vintrel Notes");
+        EXPECT_EQ(user.caption(), captionOf("Untitled.md"));
         EXPECT_EQ(user.listItems(), (std::vector<std::string>{"Untitled.md"}));
     });
     user.close();
@@ -285,7 +284,7 @@ TEST_P(UnreadableNote, IsRefusedWithTheReadBoxAndTheTextStays) {
                           "Could not open file:\nread " + notesDirText() + "\\" + c.file + ": " +
                               zeroByte,
                           MB_ICONWARNING, IDOK);
-    expectEditorAndCaption("unsaved A", "\u25CF a.md \u2014 Vintrel Notes");
+    expectEditorAndCaption("unsaved A", captionOf("a.md", Mark::unsaved));
     user.close();
     answerSavePrompt("a.md", IDNO);
     EXPECT_EQ(runProgram(), 0);

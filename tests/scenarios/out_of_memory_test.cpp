@@ -37,7 +37,7 @@ TEST_P(OutOfMemoryWhileLoading, TellsAndKeepsTheEditorAsItWas) {
                           "Could not open file:\nread " + notesDirText() + "\\big.md: " + noMemory,
                           MB_ICONWARNING, IDOK);
     user.step([] { liftAllocationLimit(); });
-    expectEditorAndCaption("typed A", "\u25CF a.md \u2014 Vintrel Notes");
+    expectEditorAndCaption("typed A", captionOf("a.md", Mark::unsaved));
     user.close();
     answerSavePrompt("a.md", IDNO);
     EXPECT_EQ(runProgram(), 0);
@@ -65,7 +65,7 @@ TEST_F(OutOfMemoryWhileSaving, TellsAndKeepsTheTextItsMarkAndTheFile) {
                           MB_ICONWARNING, IDOK);
     user.step([&] {
         liftAllocationLimit();
-        EXPECT_EQ(user.caption(), "\u25CF big.md \u2014 Vintrel Notes");
+        EXPECT_EQ(user.caption(), captionOf("big.md", Mark::unsaved));
         EXPECT_EQ(user.editorText(), "x" + bigNote);
     });
     user.press(ctrl('S'));

@@ -1,5 +1,7 @@
 #include "scenario.h"
 
+#include "shell/command_table.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -10,6 +12,7 @@ namespace fs = std::filesystem;
 
 void Scenario::SetUp() {
     winsim::resetDesktop();
+    user.findControlsByIds({.list = IDC_LIST, .editor = IDC_EDIT});
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     profile_ = fs::temp_directory_path() /
                ("vintrel-scenario-" + std::to_string(::getpid()) + "-" + info->name());
@@ -48,9 +51,8 @@ void Scenario::useFolderWith(
     }
 }
 
-void Scenario::setReadOnly(const std::string& name, bool readOnly) const {
-    fs::permissions(notes() / name, fs::perms::owner_write,
-                    readOnly ? fs::perm_options::remove : fs::perm_options::add);
+void Scenario::makeReadOnly(const std::string& name) const {
+    fs::permissions(notes() / name, fs::perms::owner_write, fs::perm_options::remove);
 }
 
 void Scenario::answerSavePrompt(const std::string& name, int button) const {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "app.h"
+#include "captions.h"
+#include "winsim/call_log.h"
+#include "winsim/desktop.h"
 #include "winsim/user.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +21,6 @@ using winsim::ctrl;
 using winsim::Focus;
 using winsim::key;
 
-inline constexpr const char* welcomeCaption = "Welcome.md \u2014 Vintrel Notes";
-inline constexpr const char* welcomeChangedCaption = "\u25CF Welcome.md \u2014 Vintrel Notes";
 inline constexpr UINT savePromptFlags = MB_YESNOCANCEL | MB_ICONQUESTION;
 
 // A fresh profile folder per test; the program's notes folder lives inside it.
@@ -40,7 +41,7 @@ protected:
     std::string readNoteBytes(const std::string& name) const;
     // An empty notes folder holding only a placeholder, so it is not seeded.
     void useFolderWith(std::initializer_list<std::pair<std::string, std::string>> notes) const;
-    void setReadOnly(const std::string& name, bool readOnly) const;
+    void makeReadOnly(const std::string& name) const;
 
     // The save prompt for `name`, answered with `button`.
     void answerSavePrompt(const std::string& name, int button) const;

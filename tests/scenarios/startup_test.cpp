@@ -8,7 +8,7 @@ using StartAndEnd = Scenario;
 
 TEST_F(StartAndEnd, FirstStartSeedsTheFolderAndShowsTheWindowReady) {
     user.step([&] {
-        EXPECT_EQ(user.caption(), "Vintrel Notes");
+        EXPECT_EQ(user.caption(), untitledCaption());
         EXPECT_EQ(user.listItems(), (std::vector<std::string>{"Ideas.md", "Welcome.md"}));
         EXPECT_EQ(user.listSelection(), -1);
         EXPECT_EQ(user.editorText(), "");
@@ -46,7 +46,7 @@ TEST_F(StartAndEnd, AFailedMessageFetchDoesNotEndTheProgram) {
     user.failNextGetMessage();
     user.step([&] { EXPECT_TRUE(user.mainWindowExists()); });
     user.clickListItem("Welcome.md");
-    user.step([&] { EXPECT_EQ(user.caption(), welcomeCaption); });
+    user.step([&] { EXPECT_EQ(user.caption(), captionOf("Welcome.md")); });
     user.close();
     EXPECT_EQ(runProgram(), 0);
 }
@@ -61,7 +61,7 @@ TEST_F(StartAndEnd, TheProgramCanRunTwiceInOneProcess) {
 
     winsim::resetDesktop();
     user.step([&] {
-        EXPECT_EQ(user.caption(), "Vintrel Notes");
+        EXPECT_EQ(user.caption(), untitledCaption());
         EXPECT_EQ(user.editorText(), "");
     });
     user.close(); // a clean start: no prompt left over from the first run
@@ -76,7 +76,7 @@ TEST_F(StartAndEnd, SessionEndWithUnsavedTextAsksFirst) {
     answerSavePrompt("Welcome.md", IDCANCEL);
     user.step([&] {
         EXPECT_FALSE(user.endedBySession());
-        EXPECT_EQ(user.caption(), welcomeChangedCaption);
+        EXPECT_EQ(user.caption(), captionOf("Welcome.md", Mark::unsaved));
     });
     user.endSession();
     answerSavePrompt("Welcome.md", IDYES);
@@ -89,13 +89,13 @@ TEST_F(StartAndEnd, SessionEndWithAFailedSaveKeepsTheProgram) {
     user.clickListItem("Welcome.md");
     user.clickEditor();
     user.type("keep me");
-    user.step([&] { setReadOnly("Welcome.md", true); });
+    user.step([&] { makeReadOnly("Welcome.md"); });
     user.endSession();
     answerSavePrompt("Welcome.md", IDYES);
     user.answerMessageBox(IDOK); // the save failure
     user.step([&] {
         EXPECT_FALSE(user.endedBySession());
-        EXPECT_EQ(user.caption(), welcomeChangedCaption);
+        EXPECT_EQ(user.caption(), captionOf("Welcome.md", Mark::unsaved));
     });
     user.close();
     answerSavePrompt("Welcome.md", IDNO);

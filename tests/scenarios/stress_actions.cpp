@@ -64,12 +64,12 @@ const std::vector<StressRun::Action>& StressRun::actions() {
 void StressRun::clickItem() {
     const std::vector<std::string> items = user_.listItems();
     if (items.empty()) {
-        begin("click the empty list", false);
+        begin("click the empty list", Editing::none);
         user_.clickList();
         return;
     }
     const std::string& item = dice_.pick(items);
-    begin("click the list item \"" + item + "\"", false);
+    begin("click the list item \"" + item + "\"", Editing::none);
     clickedNote_ = item;
     user_.clickListItem(item);
 }
@@ -77,7 +77,7 @@ void StressRun::clickItem() {
 void StressRun::doubleClickItem() {
     const std::vector<std::string> items = user_.listItems();
     if (items.empty()) {
-        begin("click the empty list", false);
+        begin("click the empty list", Editing::none);
         user_.clickList();
         return;
     }
@@ -85,17 +85,17 @@ void StressRun::doubleClickItem() {
     // The second click lands on whatever the first one's flow left under the
     // pointer (a save during the prompt refills the list), so which note it
     // loads is not checked.
-    begin("double-click the list item \"" + item + "\"", false);
+    begin("double-click the list item \"" + item + "\"", Editing::none);
     user_.doubleClickListItem(item);
 }
 
 void StressRun::clickEditor() {
-    begin("click the editor", false);
+    begin("click the editor", Editing::none);
     user_.clickEditor();
 }
 
 void StressRun::clickList() {
-    begin("click the list", false);
+    begin("click the list", Editing::none);
     user_.clickList();
 }
 
@@ -108,7 +108,7 @@ void StressRun::typeSomething() {
     const bool intoEditor = user_.focus() == winsim::Focus::editor;
     begin("type " + std::to_string(text.size()) + " bytes into the " +
               (intoEditor ? "editor" : "focused window"),
-          intoEditor);
+          intoEditor ? Editing::byUser : Editing::none);
     user_.type(text);
 }
 
@@ -119,86 +119,87 @@ void StressRun::pressKey() {
                     key(VK_END), winsim::shift(VK_LEFT), winsim::shift(VK_HOME), key(VK_DELETE)});
     const bool intoEditor = user_.focus() == winsim::Focus::editor;
     begin("press the key " + std::to_string(pressed.vk) + (pressed.shift ? " with Shift" : ""),
-          intoEditor);
+          intoEditor ? Editing::byUser : Editing::none);
     user_.press(pressed);
 }
 
 void StressRun::editorClipboardKey() {
     const char letter = dice_.pick({'X', 'C', 'V', 'V'});
-    begin(std::string("press Ctrl+") + letter, user_.focus() == winsim::Focus::editor);
+    const bool intoEditor = user_.focus() == winsim::Focus::editor;
+    begin(std::string("press Ctrl+") + letter, intoEditor ? Editing::byUser : Editing::none);
     user_.press(ctrl(letter));
 }
 
 void StressRun::shortcutSave() {
-    begin("press Ctrl+S", false);
-    startSave(::currentFile.empty());
+    begin("press Ctrl+S", Editing::none);
+    startSave();
     user_.press(ctrl('S'));
 }
 
 void StressRun::shortcutNew() {
-    begin("press Ctrl+N", false);
+    begin("press Ctrl+N", Editing::none);
     user_.press(ctrl('N'));
 }
 
 void StressRun::shortcutOpen() {
-    begin("press Ctrl+O", false);
+    begin("press Ctrl+O", Editing::none);
     user_.press(ctrl('O'));
 }
 
 void StressRun::shortcutUndo() {
-    begin("press Ctrl+Z", true);
+    begin("press Ctrl+Z", Editing::byUser);
     user_.press(ctrl('Z'));
 }
 
 void StressRun::shortcutSelectAll() {
-    begin("press Ctrl+A", false);
+    begin("press Ctrl+A", Editing::none);
     user_.press(ctrl('A'));
 }
 
 void StressRun::menuFile() {
     const std::string item = dice_.pick({"New", "Open...", "Open...", "About Vintrel Notes"});
-    begin("choose " + item, false);
+    begin("choose " + item, Editing::none);
     user_.chooseMenu(item == "About Vintrel Notes" ? "Help" : "File", item);
 }
 
 void StressRun::menuSave() {
-    begin("choose File > Save", false);
-    startSave(::currentFile.empty());
+    begin("choose File > Save", Editing::none);
+    startSave();
     user_.chooseMenu("File", "Save");
 }
 
 void StressRun::menuSaveAs() {
-    begin("choose File > Save As...", false);
-    startSave(true);
+    begin("choose File > Save As...", Editing::none);
+    startSaveAs();
     user_.chooseMenu("File", "Save As...");
 }
 
 void StressRun::menuNewNote() {
-    begin("choose File > New Note in Folder", false);
+    begin("choose File > New Note in Folder", Editing::none);
     user_.chooseMenu("File", "New Note in Folder");
 }
 
 void StressRun::menuDelete() {
-    begin("choose File > Delete Current Note", false);
+    begin("choose File > Delete Current Note", Editing::none);
     user_.chooseMenu("File", "Delete Current Note");
 }
 
 // These reach the editor whichever control has the focus.
 void StressRun::menuEdit() {
     const std::string item = dice_.pick({"Undo", "Cut", "Copy", "Paste", "Paste", "Select All"});
-    begin("choose Edit > " + item, true);
+    begin("choose Edit > " + item, Editing::byUser);
     user_.chooseMenu("Edit", item);
 }
 
 void StressRun::changeFiles() {
-    begin("change files behind the program", false);
+    begin("change files behind the program", Editing::none);
     changeFilesNow();
     user_.step([] {}); // the program has nothing to do; the next action follows
 }
 
 void StressRun::anotherProgramCopies() {
     const std::string& text = dice_.pick(oddContents());
-    begin("another program copies " + std::to_string(text.size()) + " bytes", false);
+    begin("another program copies " + std::to_string(text.size()) + " bytes", Editing::none);
     if (text.find('\0') == std::string::npos) { // a clipboard text ends at a zero
         user_.setClipboard(text);
     }
@@ -206,7 +207,7 @@ void StressRun::anotherProgramCopies() {
 }
 
 void StressRun::switchAway() {
-    begin("switch to another program and back", false);
+    begin("switch to another program and back", Editing::none);
     user_.switchAwayAndBack();
 }
 
@@ -214,22 +215,22 @@ void StressRun::switchAway() {
 void StressRun::closeWindow() {
     switch (dice_.below(3)) {
     case 0:
-        begin("close the window", false);
+        begin("close the window", Editing::none);
         user_.close();
         break;
     case 1:
-        begin("press Alt+F4", false);
+        begin("press Alt+F4", Editing::none);
         user_.press(winsim::alt(VK_F4));
         break;
     default:
-        begin("choose File > Exit", false);
+        begin("choose File > Exit", Editing::none);
         user_.chooseMenu("File", "Exit");
         break;
     }
 }
 
 void StressRun::endSession() {
-    begin("end the session", false);
+    begin("end the session", Editing::none);
     user_.endSession();
 }
 

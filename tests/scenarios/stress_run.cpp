@@ -4,6 +4,7 @@
 #include "editing/document.h"
 #include "shell/globals.h"
 #include "store/notes_folder.h"
+#include "winsim/desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ void StressRun::whenIdle() {
     }
     actionRunning_ = true;
     if (winding()) {
-        begin("close the window to finish", false);
+        begin("close the window to finish", Editing::none);
         user_.close();
         return;
     }
@@ -192,7 +193,7 @@ void StressRun::answerSavePrompt(const winsim::MessageBoxRecord& box) {
     const int answer = winding() ? IDNO : dice_.pick({IDYES, IDYES, IDYES, IDNO, IDNO, IDCANCEL});
     log("  save prompt for \"" + name + "\": " + buttonName(answer));
     if (answer == IDYES) {
-        startSave(::currentFile.empty());
+        startSave();
     } else if (answer == IDNO) {
         shadow_.userDiscards();
     }
@@ -235,7 +236,8 @@ void StressRun::answerSaveDialog() {
     const std::string name = world_.saveAnswer();
     const bool confirmOverwrite = dice_.percent(85);
     log("  Save As dialog: \"" + name + "\"" + (confirmOverwrite ? "" : ", no to replacing"));
-    user_.answerSaveDialog(name, confirmOverwrite);
+    user_.answerSaveDialog(name, confirmOverwrite ? winsim::Overwrite::confirm
+                                                  : winsim::Overwrite::decline);
 }
 
 void StressRun::answerOpenDialog() {
@@ -250,12 +252,18 @@ void StressRun::answerOpenDialog() {
     user_.answerOpenDialog(name);
 }
 
-void StressRun::startSave(bool throughDialog) {
-    if (throughDialog) {
-        shadow_.saveAsStarts(user_.editorText());
+// A save as Ctrl+S makes it: to the current file, or through Save As while
+// there is none.
+void StressRun::startSave() {
+    if (::currentFile.empty()) {
+        startSaveAs();
     } else {
         shadow_.saveStarts(user_.editorText(), ::currentFile);
     }
+}
+
+void StressRun::startSaveAs() {
+    shadow_.saveAsStarts(user_.editorText());
 }
 
 void StressRun::changeFilesNow() {
@@ -264,9 +272,9 @@ void StressRun::changeFilesNow() {
     shadow_.filesChangedBehindTheProgram();
 }
 
-void StressRun::begin(const std::string& description, bool userMayEdit) {
+void StressRun::begin(const std::string& description, Editing editing) {
     log("#" + std::to_string(done_) + " " + description);
-    shadow_.actionStarts(userMayEdit);
+    shadow_.actionStarts(editing);
 }
 
 void StressRun::log(const std::string& line) {

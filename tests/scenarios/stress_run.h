@@ -45,9 +45,10 @@ private:
     void answerDeleteQuestion(const winsim::MessageBoxRecord& box);
     void answerSaveDialog();
     void answerOpenDialog();
-    void startSave(bool throughDialog);
+    void startSave();
+    void startSaveAs();
     void changeFilesNow();
-    void begin(const std::string& description, bool userMayEdit);
+    void begin(const std::string& description, Editing editing);
     void log(const std::string& line);
     void reportProblems();
     void reportProblem(const std::string& problem);

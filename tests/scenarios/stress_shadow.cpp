@@ -1,5 +1,7 @@
 #include "stress_shadow.h"
 
+#include "captions.h"
+#include "line_end_rules.h"
 #include "winsim/user.h"
 
 #include <fstream>
@@ -31,29 +33,11 @@ std::string describeBytes(const std::optional<std::string>& bytes) {
 
 } // namespace
 
-std::string fileFormOf(std::string_view editorText) {
-    std::string out;
-    for (std::size_t i = 0; i < editorText.size(); ++i) {
-        if (editorText.substr(i, 2) == "\r\n") {
-            const bool afterLoneCr = i > 0 && editorText[i - 1] == '\r';
-            out += afterLoneCr ? "\r\n" : "\n";
-            ++i;
-        } else {
-            out += editorText[i];
-        }
-    }
-    return out;
-}
-
 std::string captionForState(std::string_view currentFile, bool modified) {
-    std::string caption = modified ? "\u25CF " : "";
-    if (!currentFile.empty()) {
-        const std::size_t cut = currentFile.find_last_of("\\/");
-        caption +=
-            std::string(cut == std::string_view::npos ? currentFile : currentFile.substr(cut + 1));
-        caption += " \u2014 ";
-    }
-    return caption + "Vintrel Notes";
+    const std::size_t cut = currentFile.find_last_of("\\/");
+    const std::string_view name =
+        cut == std::string_view::npos ? currentFile : currentFile.substr(cut + 1);
+    return captionOf(name, modified ? Mark::unsaved : Mark::none);
 }
 
 std::optional<std::string> bytesAt(std::string_view windowsPath) {
@@ -83,8 +67,8 @@ void Shadow::programStarted() {
     userMayEdit_ = discardAllowed_ = false;
 }
 
-void Shadow::actionStarts(bool userMayEdit) {
-    userMayEdit_ = userMayEdit;
+void Shadow::actionStarts(Editing editing) {
+    userMayEdit_ = editing == Editing::byUser;
     discardAllowed_ = false;
 }
 
@@ -171,9 +155,9 @@ void Shadow::settleSave() {
         return; // the Save As dialog was cancelled: nothing was written
     }
     const std::optional<std::string> onDisk = bytesAt(file);
-    if (onDisk != fileFormOf(save.text)) {
+    if (onDisk != fileByTheRules(save.text)) {
         problem("a save without a failure box left " + file + " holding " + describeBytes(onDisk) +
-                " instead of " + excerpt(fileFormOf(save.text)));
+                " instead of " + excerpt(fileByTheRules(save.text)));
         return;
     }
     ++tally_.savesVerified;
@@ -187,7 +171,7 @@ void Shadow::userDiscards() {
 }
 
 bool Shadow::stillSafeOnDisk() const {
-    return stake_ && savedAt_ && bytesAt(*savedAt_) == fileFormOf(*stake_);
+    return stake_ && savedAt_ && bytesAt(*savedAt_) == fileByTheRules(*stake_);
 }
 
 void Shadow::filesChangedBehindTheProgram() {

@@ -14,17 +14,17 @@
 
 namespace scenario {
 
-// The bytes saving writes for an editor text: each CR LF becomes LF, except
-// one that follows a lone CR (LF alone would read back as that CR's partner).
-std::string fileFormOf(std::string_view editorText);
-
-// "● " when modified, the base name and " — " when there is a file, then the
-// program's name.
+// The caption for the program's document state: the file's base name, marked
+// when modified.
 std::string captionForState(std::string_view currentFile, bool modified);
 
 // A file's bytes by its Windows path (backslashes become slashes natively);
 // nothing when it cannot be read.
 std::optional<std::string> bytesAt(std::string_view windowsPath);
+
+// Whether an action may change the editor's text as the user: it types or
+// edits in the editor, so a change of the text is the user's own.
+enum class Editing { none, byUser };
 
 // What the screen and the program's document state say at an idle moment.
 struct Observed {
@@ -39,9 +39,7 @@ class Shadow {
 public:
     // The program starts with an empty editor and nothing at stake.
     void programStarted();
-    // `userMayEdit`: the action types or edits in the editor, so a change of
-    // its text is the user's own.
-    void actionStarts(bool userMayEdit);
+    void actionStarts(Editing editing);
 
     // A save of `editorText` begins: straight to `file`, or through Save As.
     void saveStarts(std::string editorText, std::string file);

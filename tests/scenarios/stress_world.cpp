@@ -16,10 +16,13 @@ bool isReadOnly(const fs::path& path) {
     return (fs::status(path, ignored).permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
-void setWritable(const fs::path& path, bool writable) {
+enum class Writing { refused, allowed };
+
+void setWriting(const fs::path& path, Writing writing) {
     std::error_code ignored;
     fs::permissions(path, fs::perms::owner_write,
-                    writable ? fs::perm_options::add : fs::perm_options::remove, ignored);
+                    writing == Writing::allowed ? fs::perm_options::add : fs::perm_options::remove,
+                    ignored);
 }
 
 std::vector<std::string> filesIn(const fs::path& folder) {
@@ -84,7 +87,7 @@ void World::prepare() {
     fs::create_directories(profile_ / "outside");
     std::ofstream(profile_ / "outside" / "far.txt", std::ios::binary) << "far\naway\n";
     fs::create_directories(profile_ / "locked");
-    setWritable(profile_ / "locked", false);
+    setWriting(profile_ / "locked", Writing::refused);
 }
 
 std::vector<std::string> World::filesInNotes() const {
@@ -161,7 +164,7 @@ std::string World::toggleReadOnly() {
     const bool clearOne = !readOnly.empty() && dice_.percent(60);
     const fs::path file = folder / dice_.pick(clearOne ? readOnly : present);
     const bool makeReadOnly = !isReadOnly(file);
-    setWritable(file, !makeReadOnly);
+    setWriting(file, makeReadOnly ? Writing::refused : Writing::allowed);
     return (makeReadOnly ? "made read-only " : "made writable ") + file.string();
 }
 
@@ -186,14 +189,14 @@ std::string World::changeNotesFolder() {
         return "recreated the notes folder, empty";
     }
     if (isReadOnly(notes_)) {
-        setWritable(notes_, true);
+        setWriting(notes_, Writing::allowed);
         return "let the notes folder take new files again";
     }
     if (dice_.percent(50)) {
         fs::remove_all(notes_, ignored);
         return "removed the whole notes folder";
     }
-    setWritable(notes_, false);
+    setWriting(notes_, Writing::refused);
     return "made the notes folder refuse new files";
 }
 

@@ -45,7 +45,7 @@ TEST_F(WaitCursor, IsGoneBeforeTheBoxOfAFailedLoadOrSave) {
                           MB_ICONWARNING, IDOK);
     user.clickEditor();
     user.type("x");
-    user.step([&] { setReadOnly("a.md", true); });
+    user.step([&] { makeReadOnly("a.md"); });
     user.press(ctrl('S'));
     user.expectMessageBox("Vintrel Notes",
                           "Could not save file:\nopen " + notesDirText() +

@@ -133,7 +133,7 @@ TEST_F(Window, EditingCommandsActOnTheEditor) {
     user.chooseMenu("Edit", "Copy");
     user.step([&] { EXPECT_EQ(user.clipboard(), "hello"); });
     user.chooseMenu("Edit", "Cut");
-    expectEditorAndCaption("", "\u25CF a.md \u2014 Vintrel Notes");
+    expectEditorAndCaption("", captionOf("a.md", Mark::unsaved));
     user.chooseMenu("Edit", "Paste");
     user.chooseMenu("Edit", "Paste");
     user.step([&] { EXPECT_EQ(user.editorText(), "hellohello"); });
@@ -202,7 +202,7 @@ TEST_F(Window, NotificationsTheProgramDoesNotHandleChangeNothing) {
         sendMessage(hwndMain, WM_COMMAND, (WPARAM{EN_UPDATE} << 16) | IDC_EDIT,
                     reinterpret_cast<LPARAM>(hwndEdit));
         sendMessage(hwndMain, WM_COMMAND, 999, 0); // an id that is not ours
-        EXPECT_EQ(user.caption(), "a.md \u2014 Vintrel Notes");
+        EXPECT_EQ(user.caption(), captionOf("a.md"));
         EXPECT_EQ(user.editorText(), "A");
     });
     user.close(); // still clean: no prompt

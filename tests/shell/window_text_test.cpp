@@ -1,7 +1,9 @@
 // The text wrappers against the simulated platform: what reaches the window,
 // what comes back, and which procedures are called on the way.
 #include "shell/winapi.h"
-#include "winsim/user.h"
+#include "winsim/call_log.h"
+#include "winsim/desktop.h"
+#include "winsim/records.h"
 
 #include <gtest/gtest.h>
 

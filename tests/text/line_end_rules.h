@@ -1,5 +1,6 @@
 // The line-end rules a byte at a time, as plainly as they can be written: the
-// reference the word-at-a-time conversions are checked against.
+// reference the word-at-a-time conversions (in the text tests and the fuzzer)
+// and the files the stress run's saves write are checked against.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 // once, saying what the user meant to do and what the program showed.
 #include "test_program.h"
 #include "text/utf.h"
+#include "winsim/call_log.h"
 #include "winsim/user.h"
 
 #include <gmock/gmock.h>
@@ -199,6 +200,35 @@ TEST(DecidingUser, AnswersBoxesAheadOfQueuedStepsAndDecidesWhenIdle) {
     EXPECT_EQ(user().messageBoxes()[1].answer, IDYES);
     EXPECT_EQ(selectionAtTheEnd, 0); // a, b, then a again
     EXPECT_TRUE(user().pendingSteps().empty());
+    winsim::resetDesktop();
+}
+
+// The user finds the program's controls by the ids it names, not by their
+// class: here a second EDIT control, made after the first, is the editor.
+TEST(ControlIds, NameTheEditorTheUserTypesIntoAndReads) {
+    constexpr WORD otherEditId = 1002;
+    start();
+    HWND other = nullptr;
+    user().step([&] {
+        other = win::CreateWindowExW(
+            0, u"EDIT", u"other", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 100, 100,
+            program().main, reinterpret_cast<HMENU>(UINT_PTR(otherEditId)), nullptr, nullptr);
+        user().findControlsByIds({.list = IDC_LIST, .editor = otherEditId});
+        EXPECT_EQ(user().editorText(), "other");
+    });
+    user().clickEditor();
+    user().type("+");
+    user().step([&] {
+        EXPECT_EQ(win::GetFocus(), other);
+        EXPECT_EQ(user().focus(), winsim::Focus::editor);
+        EXPECT_EQ(user().editorText(), "+other");
+        EXPECT_EQ(getWindowText(program().editor), "");
+        user().findControlsByIds({.list = IDC_LIST, .editor = IDC_EDIT});
+        EXPECT_EQ(user().editorText(), "");
+        EXPECT_EQ(user().focus(), winsim::Focus::other);
+    });
+    user().close();
+    EXPECT_EQ(run(), 0);
     winsim::resetDesktop();
 }
 

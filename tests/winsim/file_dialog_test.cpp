@@ -222,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                    u"md",
                    260,
                    [] {
-                       user().answerSaveDialog("exists", false);
-                       user().answerSaveDialog("exists", true);
+                       user().answerSaveDialog("exists", winsim::Overwrite::decline);
+                       user().answerSaveDialog("exists", winsim::Overwrite::confirm);
                    },
                    1,
                    "exists.md",
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                    OFN_PATHMUSTEXIST,
                    u"md",
                    260,
-                   [] { user().answerSaveDialog("exists", false); },
+                   [] { user().answerSaveDialog("exists", winsim::Overwrite::decline); },
                    1,
                    "exists.md",
                    {}},

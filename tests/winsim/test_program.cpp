@@ -8,10 +8,10 @@ namespace testprogram {
 
 namespace {
 
-bool withMenuBar = true;
+MenuBar menuBarShown = MenuBar::shown;
 
 void createControls(HWND window) {
-    if (withMenuBar) {
+    if (menuBarShown == MenuBar::shown) {
         HMENU bar = win::CreateMenu();
         HMENU file = win::CreatePopupMenu();
         win::AppendMenuW(file, MF_STRING, IDM_SAVE, u"&Save\tCtrl+S");
@@ -64,10 +64,11 @@ Program& program() {
     return theProgram;
 }
 
-void start(bool withMenu) {
+void start(MenuBar menuBar) {
     winsim::resetDesktop();
+    winsim::user().findControlsByIds({.list = IDC_LIST, .editor = IDC_EDIT});
     program() = Program{};
-    withMenuBar = withMenu;
+    menuBarShown = menuBar;
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &windowProcedure;

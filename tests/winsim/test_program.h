@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/winapi.h"
+#include "winsim/desktop.h"
 
 #include <functional>
 #include <vector>
@@ -37,9 +38,11 @@ struct Program {
 
 Program& program();
 
+enum class MenuBar { shown, none };
+
 // Starts afresh on a clean desktop: registers the class, creates and shows the
 // window (controls made during WM_CREATE, the editor focused), builds the table.
-void start(bool withMenu = true);
+void start(MenuBar menuBar = MenuBar::shown);
 
 // The message loop; answers the exit code it ended with.
 int run();

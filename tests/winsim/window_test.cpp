@@ -43,7 +43,7 @@ protected:
 
 struct CreationCase {
     const char* name;
-    bool withMenu;
+    MenuBar menuBar;
     int clientWidth, clientHeight;
 };
 
@@ -51,7 +51,7 @@ class WindowCreation : public Windows, public testing::WithParamInterface<Creati
 
 TEST_P(WindowCreation, SizesTheClientAreaBeforeCreateWindowReturns) {
     const CreationCase& c = GetParam();
-    start(c.withMenu);
+    start(c.menuBar);
     const std::vector<Heard> sizes = heardSizes();
     ASSERT_FALSE(sizes.empty());
     EXPECT_TRUE(sizes.back().duringCreation);
@@ -63,8 +63,8 @@ TEST_P(WindowCreation, SizesTheClientAreaBeforeCreateWindowReturns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowCreation,
-                         testing::Values(CreationCase{"withMenuBar", true, 884, 561},
-                                         CreationCase{"withoutMenuBar", false, 884, 581}),
+                         testing::Values(CreationCase{"withMenuBar", MenuBar::shown, 884, 561},
+                                         CreationCase{"withoutMenuBar", MenuBar::none, 884, 581}),
                          [](const testing::TestParamInfo<CreationCase>& testCase) {
                              return testCase.param.name;
                          });

@@ -1,0 +1,35 @@
+#include "winsim/call_log.h"
+
+#include <map>
+#include <string>
+
+namespace winsim {
+
+namespace {
+
+std::map<std::string, int, std::less<>>& counts() {
+    static std::map<std::string, int, std::less<>> perProcedure;
+    return perProcedure;
+}
+
+} // namespace
+
+void recordCall(const char* procedure) {
+    auto found = counts().find(std::string_view(procedure));
+    if (found == counts().end()) {
+        counts().emplace(procedure, 1);
+    } else {
+        ++found->second;
+    }
+}
+
+void clearCallLog() {
+    counts().clear();
+}
+
+int callCount(std::string_view procedure) {
+    auto found = counts().find(procedure);
+    return found == counts().end() ? 0 : found->second;
+}
+
+} // namespace winsim

@@ -1,0 +1,142 @@
+// The thread's message queue: posted messages, keyboard and mouse input, the
+// quit flag, and the driver's turn whenever the queue is idle.
+#include "winsim/driver.h"
+#include "winsim/procedures.h"
+#include "winsim/system_constants.h"
+#include "winsim/window.h"
+
+namespace winsim {
+
+namespace {
+
+DWORD messageClock = 0; // MSG::time, advancing with every message taken
+
+struct Filter {
+    HWND window;
+    UINT first;
+    UINT last;
+
+    bool wants(const Window* target, UINT message) const {
+        if (window != nullptr) {
+            const Window* filterWindow = findWindow(window);
+            if (filterWindow == nullptr || !isSelfOrDescendant(target, filterWindow)) {
+                return false;
+            }
+        }
+        return (first == 0 && last == 0) || (message >= first && message <= last);
+    }
+};
+
+void fill(MSG* msg, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    messageClock += 10;
+    *msg = MSG{hwnd, message, wParam, lParam, messageClock, POINT{0, 0}, 0};
+}
+
+bool takePosted(MSG* msg, const Filter& filter) {
+    auto& posted = desktop().posted;
+    for (auto it = posted.begin(); it != posted.end(); ++it) {
+        Window* target = findWindow(it->hwnd);
+        if (target != nullptr && filter.wants(target, it->message)) {
+            const QueuedMessage taken = *it;
+            posted.erase(it);
+            fill(msg, taken.hwnd, taken.message, taken.wParam, taken.lParam);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Keyboard input goes to the focus; with no focus, to the active window as
+// system keys. Input meant for no window of ours is lost, as it would go to
+// another program.
+bool takeInput(MSG* msg, const Filter& filter) {
+    auto& d = desktop();
+    for (auto it = d.input.begin(); it != d.input.end();) {
+        const QueuedMessage queued = *it;
+        Window* target =
+            queued.toFocus ? (d.focus != nullptr ? d.focus : d.active) : findWindow(queued.hwnd);
+        UINT message = queued.message;
+        if (queued.toFocus && d.focus == nullptr) {
+            message = message == WM_KEYDOWN ? WM_SYSKEYDOWN
+                      : message == WM_KEYUP ? WM_SYSKEYUP
+                                            : message;
+        }
+        if (target == nullptr) {
+            noteKeyTaken(message, queued.wParam);
+            it = d.input.erase(it);
+            continue;
+        }
+        if (!filter.wants(target, message)) {
+            ++it;
+            continue;
+        }
+        d.input.erase(it);
+        noteKeyTaken(message, queued.wParam);
+        fill(msg, handleOf(target), message, queued.wParam, queued.lParam);
+        return true;
+    }
+    return false;
+}
+
+BOOL endOfRun(MSG* msg, int exitCode) {
+    fill(msg, nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
+    return 0;
+}
+
+} // namespace
+
+void postMessage(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window != nullptr && !window->destroyed) {
+        desktop().posted.push_back({handleOf(window), message, wParam, lParam, false});
+    }
+}
+
+void postInput(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    desktop().input.push_back({handleOf(window), message, wParam, lParam, window == nullptr});
+}
+
+BOOL GetMessageW(MSG* msg, HWND window, UINT first, UINT last) {
+    if (msg == nullptr) {
+        return -1;
+    }
+    auto& d = desktop();
+    const Filter filter{window, first, last};
+    for (;;) {
+        if (d.runEnded) {
+            return endOfRun(msg, 0);
+        }
+        if (d.failNextGetMessage) {
+            d.failNextGetMessage = false;
+            return -1; // the record is left as it was
+        }
+        if (takePosted(msg, filter)) {
+            return 1;
+        }
+        // The quit flag comes after posted messages and before input.
+        if (d.quitPosted && window == nullptr && filter.wants(nullptr, WM_QUIT)) {
+            d.quitPosted = false;
+            driver().programEnded("the program ended (WM_QUIT)");
+            return endOfRun(msg, d.quitCode);
+        }
+        if (takeInput(msg, filter)) {
+            return 1;
+        }
+        if (!driver().actWhileIdle()) {
+            return endOfRun(msg, 0);
+        }
+    }
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+    if (msg == nullptr) {
+        return 0;
+    }
+    return send(findWindow(msg->hwnd), msg->message, msg->wParam, msg->lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    desktop().quitPosted = true;
+    desktop().quitCode = exitCode;
+}
+
+} // namespace winsim

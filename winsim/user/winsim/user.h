@@ -1,0 +1,137 @@
+// The simulated user of the simulated desktop: the test driver of scenario
+// tests, seated at the platform as its driver (winsim/driver.h). A test queues
+// what the user will do and answer; the steps run one at a time whenever the
+// program's message queue is idle, and the answers are consumed by the boxes
+// and dialogs the program shows, in the same order.
+//
+//   user().clickListItem("Welcome.md");
+//   user().type("hello");
+//   user().expectCaption("● Welcome.md — Vintrel Notes");
+//   user().press(ctrl('S'));
+//   user().close();
+//
+// Every unmet expectation (an unexpected box, an answer the program never asks
+// for, a missing list item, steps left over when the program ends) is reported
+// (winsim/report.h; a test harness makes that fail the running test) with a
+// message saying what was expected and what the program showed. After such a failure the story is
+// abandoned: the remaining steps are dropped and the program's next GetMessageW answers 0, so one
+// broken story gives one failure instead of a cascade.
+#pragma once
+
+#include "shell/winapi.h"
+#include "winsim/records.h"
+#include "winsim/system_constants.h" // the key and button values steps take
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace winsim {
+
+struct Key {
+    WORD vk;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+};
+Key ctrl(char letter); // ctrl('S')
+Key key(WORD vk);      // key(VK_DELETE)
+Key alt(WORD vk);      // alt(VK_F4)
+Key shift(WORD vk);    // shift(VK_LEFT)
+
+enum class Focus { none, mainWindow, list, editor, other };
+
+// The answer a Save As dialog gets should it ask whether to replace a file.
+enum class Overwrite { confirm, decline };
+
+// What the program shows when a user who decides as things come is asked for
+// an answer; its record is the last of messageBoxes() or fileDialogs().
+enum class Showing { messageBox, openDialog, saveDialog };
+
+// The control ids the program gives its note list and its editor; the user
+// finds the two among the main window's children by them.
+struct ControlIds {
+    UINT_PTR list;
+    UINT_PTR editor;
+};
+
+class User {
+public:
+    // Names the program's controls. Kept across resetDesktop, as they belong
+    // to the program under test; until then the user sees no list or editor.
+    void findControlsByIds(ControlIds ids);
+
+    // ---- Steps, run in order whenever the program's queue is idle ----
+    void clickListItem(std::string_view name); // fails the test if there is no such item
+    void doubleClickListItem(std::string_view name);
+    void clickEditor(); // focuses the editor; the caret stays where it was
+    void clickList();   // focuses the list without changing the selection
+    // Key strokes to the focused window: "\n" (or "\r\n") is Enter, "\t" Tab,
+    // "\b" Backspace; every other character, emoji and lone surrogates
+    // included, is typed as that character.
+    void type(std::string_view utf8);
+    void press(Key k); // key down and up, with its modifiers, through the queue
+    // By text without '&' and without the "\tCtrl+X" part: chooseMenu("File", "Save As...").
+    void chooseMenu(std::string_view menu, std::string_view item);
+    void close(); // the close box
+    // Windows asks whether the session may end (WM_QUERYENDSESSION, then
+    // WM_ENDSESSION); when the program agrees it is ended as Windows ends it:
+    // its windows vanish without WM_DESTROY and its GetMessageW answers 0.
+    void endSession();
+    void switchAwayAndBack();           // another program is activated, then this one again
+    void resize(int width, int height); // the window's outer size
+    void minimize();
+    void restore();
+    // Any check or change at that point. Unlike the other steps it may also run
+    // while a box or dialog is showing, when it stands before that box's answer
+    // (to change files behind the program's back during a prompt).
+    void step(std::function<void()> action);
+    void expectCaption(std::string_view caption);
+    void failNextGetMessage(); // the next GetMessageW answers -1 once
+
+    // ---- Answers to boxes and dialogs, consumed in step order ----
+    void answerMessageBox(int button); // IDYES, IDNO, IDCANCEL, IDOK
+    void expectMessageBox(std::string_view caption, std::string_view text, UINT flags,
+                          int button); // checks the box, then answers it
+    void answerOpenDialog(std::string_view nameOrPath);
+    void answerSaveDialog(std::string_view nameOrPath, Overwrite overwrite = Overwrite::confirm);
+    void cancelFileDialog();
+
+    // ---- A user who decides as things come (a long random run) ----
+    // `onBox` is asked when the program shows a box or dialog and no answer
+    // for it stands next among the steps (also again when a dialog refused
+    // the answer it got); `onIdle` when the program waits for input and no
+    // step is left. What either queues is done next, ahead of any step
+    // already queued. Without them (or when they queue nothing fitting) such a
+    // moment fails the story as usual. resetDesktop forgets them.
+    void respondAsThingsCome(std::function<void(Showing)> onBox, std::function<void()> onIdle);
+
+    // ---- Reading the screen, at any time ----
+    std::string caption() const; // the main window's caption
+    std::vector<std::string> listItems() const;
+    int listSelection() const; // -1 for none
+    bool listRedraws() const;  // false while WM_SETREDRAW has switched drawing off
+    std::string editorText() const;
+    std::pair<int, int> editorSelection() const;
+    Focus focus() const;
+    // Popup texts with their (item text, id); separators as ("", 0). Texts as the program set them.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, UINT>>>> menuBar() const;
+    LOGFONTW fontOf(Focus control) const; // all zero when the control has no font
+    RECT rectOf(Focus control) const;     // left, top, left + width, top + height as last placed
+    RECT clientRect() const;              // the main window's
+    bool mainWindowExists() const;
+    HWND mainWindow() const; // null when there is none
+    const std::vector<MessageBoxRecord>& messageBoxes() const;
+    const std::vector<FileDialogRecord>& fileDialogs() const;
+    std::string clipboard() const;
+    void setClipboard(std::string_view utf8);
+    long long editLimit() const; // the editor's current text limit
+    bool endedBySession() const;
+    std::vector<std::string> pendingSteps() const; // what the user has not done yet
+};
+
+User& user(); // the one simulated user of the desktop
+
+} // namespace winsim
