@@ -45,6 +45,7 @@ def main():
     requireTools()
     desktop = Desktop(arguments.log_dir).start()
     try:
+        desktop.applyFontReplacements()
         notes = os.path.join(desktop.profileDir(), "Documents", "Vintrel Notes")
         os.makedirs(notes, exist_ok=True)
         for i in range(arguments.notes):

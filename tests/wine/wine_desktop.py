@@ -19,6 +19,8 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WINE_EXEC = os.path.join(REPO, "scripts", "wine-exec")
+# Sets the prefix's font replacements (Consolas, Segoe UI) where the script exists.
+WINE_FONTS = os.path.join(REPO, "scripts", "wine-fonts")
 
 
 class StepFailed(Exception):
@@ -166,6 +168,25 @@ class Desktop:
         self.programs.append(started)
         return started
 
+    def output(self, program, *args, timeout=600):
+        """Runs a Windows console program to its end; gives what it printed."""
+        return self._run([WINE_EXEC, program, *args], timeout=timeout)
+
+    def applyFontReplacements(self):
+        """Gives the prefix the font replacements users get, when the script
+        that sets them exists; gives whether it did."""
+        if not os.access(WINE_FONTS, os.X_OK):
+            return False
+        env = self._env()
+        env["WINEPREFIX"] = os.path.join(self.run_dir, "prefix")
+        env["HOME"] = os.path.join(self.run_dir, "home")
+        result = subprocess.run([WINE_FONTS], env=env, capture_output=True, text=True,
+                                timeout=300)
+        if result.returncode != 0:
+            raise StepFailed(f"{WINE_FONTS} exited {result.returncode}: "
+                             f"{result.stderr.strip()[-2000:]}")
+        return True
+
     def killWine(self):
         """Ends every Wine process of this prefix (and only of this prefix)."""
         self._run([WINE_EXEC, "--kill", self.run_dir], timeout=30, check=False)
@@ -242,6 +263,14 @@ class Desktop:
         resting in the middle of the window."""
         self._pointIntoWindow(window)
         self.xdotool("key", "--delay", "40", *keys)
+
+    def pressTimed(self, window, key):
+        """Presses one key chord in the window; gives the moment just before
+        the press, once the pointer is in place."""
+        self._pointIntoWindow(window)
+        pressed = time.monotonic()
+        self.xdotool("key", key)
+        return pressed
 
     def type(self, window, text):
         self._pointIntoWindow(window)

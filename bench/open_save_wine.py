@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""Opening and saving a large note under Wine, for VintrelNotes.exe and for
+Wine's own notepad driven by the same keys, in alternating rounds of one run;
+then where the program's time goes, from open_save_parts_bench.exe run in the
+same prefix on the same notes.
+
+A round starts the program, presses Ctrl+O, types the note's full path into
+the Open dialog and presses Return: opening is timed from Return to the
+caption naming the note, and of that, from Return to the dialog gone. Then it
+types one character at the start and presses Ctrl+S: saving is timed to the
+caption losing its unsaved mark (ours), or to the file on disk holding the new
+text (notepad, whose caption has no mark). Each note holds 57-byte lines with
+LF line ends, as the program writes them.
+
+Prints tab-separated lines; times in seconds are medians of the rounds:
+  fonts   <what the prefix maps Consolas and Segoe UI to>
+  open    <MB>  <ours_s>  <notepad_s>
+  dialog  <MB>  <ours_s>  <notepad_s>
+  save    <MB>  <ours_s>  <notepad_s>
+  parts   <MB>  <a line of open_save_parts_bench.exe>
+"""
+import argparse
+import os
+import shutil
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
+from wine_desktop import Desktop, StepFailed, requireTools, waitFor  # noqa: E402
+
+LINE = "The quick brown fox jumps over the lazy dog, line {:06d}\n"
+TYPED = "x"
+# A 5 MB note takes several seconds into Wine's editor on a quiet machine;
+# these machines are shared.
+SLOW = 300.0
+
+
+def noteText(megabytes):
+    lines = megabytes * 2**20 // len(LINE.format(0))
+    return "".join(LINE.format(i) for i in range(lines)).encode("ascii")
+
+
+class Ours:
+    name = "VintrelNotes"
+    start_caption = "Vintrel Notes"
+
+    def __init__(self, exe):
+        self.exe = exe
+
+    def launch(self, desktop):
+        return desktop.launch(self.exe, name=self.name)
+
+    def caption(self, note, modified=False):
+        return ("\u25cf " if modified else "") + note + " \u2014 Vintrel Notes"
+
+    def waitTyped(self, desktop, window, note):
+        waitCaption(desktop, window, self.caption(note, modified=True))
+
+    def saved(self, desktop, window, note, path, expected):
+        return captionIs(desktop, window, self.caption(note))
+
+
+class Notepad:
+    name = "notepad"
+    start_caption = "Untitled - Notepad"
+
+    def launch(self, desktop):
+        return desktop.launch("notepad")
+
+    def caption(self, note):
+        return f"{note} - Notepad"
+
+    def waitTyped(self, desktop, window, note):
+        pass  # nothing shows it; Ctrl+S queues behind the character anyway
+
+    def saved(self, desktop, window, note, path, expected):
+        return fileHolds(path, expected)
+
+
+def fileHolds(path, expected):
+    try:
+        # The size first: it spares reading megabytes on every look.
+        if os.path.getsize(path) != len(expected):
+            return False, "a file of another size"
+        with open(path, "rb") as written:
+            return written.read() == expected, "other bytes"
+    except OSError as error:
+        return False, str(error)
+
+
+def captionIs(desktop, window, expected):
+    seen = desktop.xdotool("getwindowname", window, check=False).rstrip("\n")
+    return seen == expected, seen
+
+
+def waitCaption(desktop, window, expected, timeout=20.0):
+    waitFor(f"the caption {expected!r}", lambda: captionIs(desktop, window, expected), timeout)
+
+
+def dialogGone(desktop, dialog):
+    shown = desktop.xdotool("search", "--onlyvisible", "--name", "^Open$", check=False).split()
+    return dialog not in shown, shown
+
+
+class Note:
+    """One large note in the notes folder, put back as it was before each round."""
+
+    def __init__(self, desktop, megabytes):
+        self.desktop = desktop
+        self.folder = os.path.join(desktop.profileDir(), "Documents", "Vintrel Notes")
+        self.name = f"large {megabytes} MB.md"
+        self.path = os.path.join(self.folder, self.name)
+        self.windows_path = (f"C:\\users\\{desktop.wineUser()}\\Documents\\Vintrel Notes\\"
+                             f"{self.name}")
+        self.text = noteText(megabytes)
+
+    def restore(self):
+        os.makedirs(self.folder, exist_ok=True)
+        with open(self.path, "wb") as note:
+            note.write(self.text)
+        # The program saves by replacing the file, so the Wine user needs
+        # the folder as well as the note.
+        user = self.desktop.wineUser()
+        for path in (self.folder, self.path):
+            shutil.chown(path, user=user)
+
+
+def timeRound(desktop, program, note):
+    """(open, of which the dialog, save) in seconds for one start of a program."""
+    note.restore()
+    started = program.launch(desktop)
+    try:
+        window = desktop.waitWindow(program.start_caption, timeout=60)
+        desktop.keys(window, "ctrl+o")
+        dialog = desktop.waitWindow("Open")
+        desktop.type(dialog, note.windows_path)
+        pressed = desktop.pressTimed(dialog, "Return")
+        waitFor("the Open dialog to close", lambda: dialogGone(desktop, dialog), SLOW, 0.02)
+        dialog_s = time.monotonic() - pressed
+        opened = program.caption(note.name)
+        waitFor(f"the caption {opened!r}", lambda: captionIs(desktop, window, opened), SLOW, 0.02)
+        open_s = time.monotonic() - pressed
+
+        desktop.keys(window, "ctrl+Home")
+        desktop.type(window, TYPED)
+        program.waitTyped(desktop, window, note.name)
+        expected = TYPED.encode("ascii") + note.text
+        pressed = desktop.pressTimed(window, "ctrl+s")
+        waitFor(f"{note.name} saved by {program.name}",
+                lambda: program.saved(desktop, window, note.name, note.path, expected), SLOW, 0.02)
+        save_s = time.monotonic() - pressed
+        # Ours writes first and then clears the mark; the file must agree.
+        waitFor(f"{note.name} to hold the typed character",
+                lambda: fileHolds(note.path, expected), 10)
+
+        desktop.keys(window, "alt+F4")
+        started.waitExit(timeout=60)
+    finally:
+        started.stop()
+    return open_s, dialog_s, save_s
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--parts-exe", required=True)
+    parser.add_argument("--log-dir", required=True)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--sizes", type=int, nargs="+", default=[1, 5], help="in MB")
+    arguments = parser.parse_args()
+    missing = requireTools()
+    if missing:
+        sys.exit(f"missing tools: {' '.join(missing)}")
+    programs = [Ours(os.path.abspath(arguments.exe)), Notepad()]
+    desktop = Desktop(arguments.log_dir).start()
+    try:
+        replaced = desktop.applyFontReplacements()
+        print("fonts\t" + ("as scripts/wine-fonts sets them" if replaced else
+                           "Wine's own (no scripts/wine-fonts)"), flush=True)
+        for megabytes in arguments.sizes:
+            note = Note(desktop, megabytes)
+            times = {program.name: [] for program in programs}
+            # One round of each first, not counted: Wine loads its libraries
+            # and the note into the page cache, which neither program should
+            # be charged for.
+            for round_ in range(arguments.rounds + 1):
+                for program in programs:
+                    measured = timeRound(desktop, program, note)
+                    if round_ > 0:
+                        times[program.name].append(measured)
+            for index, what in enumerate(("open", "dialog", "save")):
+                ours, notepad = (statistics.median(t[index] for t in times[p.name])
+                                 for p in programs)
+                print(f"{what}\t{megabytes}\t{ours:.4f}\t{notepad:.4f}", flush=True)
+            note.restore()
+            for line in desktop.output(os.path.abspath(arguments.parts_exe), note.windows_path,
+                                       "Consolas", "DejaVu Sans Mono").splitlines():
+                print(f"parts\t{megabytes}\t{line}", flush=True)
+    except StepFailed as failure:
+        desktop.screenshot("failure.png")
+        sys.exit(f"open/save bench: {failure} (screenshot in {arguments.log_dir})")
+    finally:
+        desktop.stop()
+
+
+if __name__ == "__main__":
+    main()
