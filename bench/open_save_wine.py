@@ -54,11 +54,11 @@ class Ours:
     def caption(self, note, modified=False):
         return ("\u25cf " if modified else "") + note + " \u2014 Vintrel Notes"
 
-    def waitTyped(self, desktop, window, note):
-        waitCaption(desktop, window, self.caption(note, modified=True))
+    def waitTyped(self, spy, note, since):
+        spy.waitCaption(self.caption(note.name, modified=True), since)
 
-    def saved(self, desktop, window, note, path, expected):
-        return captionIs(desktop, window, self.caption(note))
+    def waitSaved(self, spy, note, since):
+        return spy.waitCaption(self.caption(note.name), since, SLOW)
 
 
 class Notepad:
@@ -71,11 +71,15 @@ class Notepad:
     def caption(self, note):
         return f"{note} - Notepad"
 
-    def waitTyped(self, desktop, window, note):
+    def waitTyped(self, spy, note, since):
         pass  # nothing shows it; Ctrl+S queues behind the character anyway
 
-    def saved(self, desktop, window, note, path, expected):
-        return fileHolds(path, expected)
+    def waitSaved(self, spy, note, since):
+        # Its caption has no unsaved mark: the file itself tells, looked at
+        # often, as a look is one stat call.
+        waitFor(f"{note.name} saved by notepad", lambda: fileHolds(note.path, note.saved),
+                SLOW, 0.005)
+        return time.monotonic()
 
 
 def fileHolds(path, expected):
@@ -89,20 +93,6 @@ def fileHolds(path, expected):
         return False, str(error)
 
 
-def captionIs(desktop, window, expected):
-    seen = desktop.xdotool("getwindowname", window, check=False).rstrip("\n")
-    return seen == expected, seen
-
-
-def waitCaption(desktop, window, expected, timeout=20.0):
-    waitFor(f"the caption {expected!r}", lambda: captionIs(desktop, window, expected), timeout)
-
-
-def dialogGone(desktop, dialog):
-    shown = desktop.xdotool("search", "--onlyvisible", "--name", "^Open$", check=False).split()
-    return dialog not in shown, shown
-
-
 class Note:
     """One large note in the notes folder, put back as it was before each round."""
 
@@ -114,6 +104,7 @@ class Note:
         self.windows_path = (f"C:\\users\\{desktop.wineUser()}\\Documents\\Vintrel Notes\\"
                              f"{self.name}")
         self.text = noteText(megabytes)
+        self.saved = TYPED.encode("ascii") + self.text
 
     def restore(self):
         os.makedirs(self.folder, exist_ok=True)
@@ -132,30 +123,27 @@ def timeRound(desktop, program, note):
     started = program.launch(desktop)
     try:
         window = desktop.waitWindow(program.start_caption, timeout=60)
+        captions = desktop.captionSpy(window)
         desktop.keys(window, "ctrl+o")
-        dialog = desktop.waitWindow("Open")
-        desktop.type(dialog, note.windows_path)
-        pressed = desktop.pressTimed(dialog, "Return")
-        waitFor("the Open dialog to close", lambda: dialogGone(desktop, dialog), SLOW, 0.02)
-        dialog_s = time.monotonic() - pressed
-        opened = program.caption(note.name)
-        waitFor(f"the caption {opened!r}", lambda: captionIs(desktop, window, opened), SLOW, 0.02)
-        open_s = time.monotonic() - pressed
+        dialog = desktop.captionSpy(desktop.waitWindow("Open"))
+        desktop.type(dialog.window, note.windows_path)
+        pressed = desktop.pressTimed(dialog.window, "Return")
+        dialog_s = dialog.waitGone(SLOW) - pressed
+        open_s = captions.waitCaption(program.caption(note.name), pressed, SLOW) - pressed
 
         desktop.keys(window, "ctrl+Home")
+        typed = time.monotonic()
         desktop.type(window, TYPED)
-        program.waitTyped(desktop, window, note.name)
-        expected = TYPED.encode("ascii") + note.text
+        program.waitTyped(captions, note, typed)
         pressed = desktop.pressTimed(window, "ctrl+s")
-        waitFor(f"{note.name} saved by {program.name}",
-                lambda: program.saved(desktop, window, note.name, note.path, expected), SLOW, 0.02)
-        save_s = time.monotonic() - pressed
+        save_s = program.waitSaved(captions, note, pressed) - pressed
         # Ours writes first and then clears the mark; the file must agree.
         waitFor(f"{note.name} to hold the typed character",
-                lambda: fileHolds(note.path, expected), 10)
+                lambda: fileHolds(note.path, note.saved), 10)
 
         desktop.keys(window, "alt+F4")
         started.waitExit(timeout=60)
+        captions.stop()
     finally:
         started.stop()
     return open_s, dialog_s, save_s
@@ -169,7 +157,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--sizes", type=int, nargs="+", default=[1, 5], help="in MB")
     arguments = parser.parse_args()
-    missing = requireTools()
+    missing = requireTools() + [tool for tool in ("xprop", "stdbuf") if shutil.which(tool) is None]
     if missing:
         sys.exit(f"missing tools: {' '.join(missing)}")
     programs = [Ours(os.path.abspath(arguments.exe)), Notepad()]

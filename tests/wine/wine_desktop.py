@@ -15,6 +15,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -86,6 +87,7 @@ class Desktop:
         self.display = None
         self.xvfb = None
         self.programs = []
+        self.spies = []
         self.timings = {}
         # Every xdotool call with its duration, to see where a slow or failed
         # step spent its time.
@@ -107,6 +109,8 @@ class Desktop:
         return self
 
     def stop(self):
+        for spy in self.spies:
+            spy.stop()
         for program in self.programs:
             program.stop()
         if self.run_dir:
@@ -235,6 +239,12 @@ class Desktop:
 
         return waitFor(f"a window captioned {caption!r}", probe, timeout)
 
+    def captionSpy(self, window):
+        """Starts watching the window's captions (see CaptionSpy)."""
+        spy = CaptionSpy(self, window)
+        self.spies.append(spy)
+        return spy
+
     def waitNoWindow(self, caption, timeout=20.0):
         def probe():
             names = self.windowNames()
@@ -298,6 +308,66 @@ class Desktop:
             raise StepFailed(f"import -window root exited {result.returncode}: "
                              f"{result.stderr.decode(errors='replace').strip()}")
         return path
+
+
+class CaptionSpy:
+    """Every caption one window shows, with the moment the X server told of
+    it: no polling, so a timed step is neither slowed nor blurred by it. The
+    window's end is seen too (xprop ends when its window is destroyed)."""
+
+    def __init__(self, desktop, window):
+        env = desktop._env()
+        env["LC_ALL"] = "C.UTF-8"  # captions as UTF-8, not escaped
+        # xprop prints one line per change; stdbuf makes it pass each on at once.
+        self.process = subprocess.Popen(
+            ["stdbuf", "-oL", "xprop", "-spy", "-id", window, "-notype", "_NET_WM_NAME"],
+            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            encoding="utf-8", errors="replace")
+        self.window = window
+        self.seen = []  # (moment, caption)
+        self.ended = None  # the moment the window was gone
+        self.news = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            moment = time.monotonic()
+            _, _, value = line.rstrip("\n").partition(" = ")
+            caption = value[1:-1].replace('\\"', '"').replace("\\\\", "\\")
+            with self.news:
+                self.seen.append((moment, caption))
+                self.news.notify_all()
+        with self.news:
+            self.ended = time.monotonic()
+            self.news.notify_all()
+
+    def _wait(self, what, found, timeout):
+        deadline = time.monotonic() + timeout
+        with self.news:
+            while True:
+                moment = found()
+                if moment is not None:
+                    return moment
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise StepFailed(f"waited {timeout:g} s for {what}; saw "
+                                     f"{[caption for _, caption in self.seen[-3:]]!r}")
+                self.news.wait(left)
+
+    def waitCaption(self, caption, since, timeout=20.0):
+        """The first moment after `since` the window showed this caption."""
+        return self._wait(f"the caption {caption!r}", lambda: next(
+            (moment for moment, seen in self.seen if moment >= since and seen == caption), None),
+            timeout)
+
+    def waitGone(self, timeout=20.0):
+        """The moment the window was destroyed."""
+        return self._wait(f"window {self.window} to be gone", lambda: self.ended, timeout)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait(timeout=10)
 
 
 class Image:
