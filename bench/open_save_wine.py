@@ -149,6 +149,16 @@ def timeRound(desktop, program, note):
     return open_s, dialog_s, save_s
 
 
+def timeRoundRetried(desktop, program, note):
+    """A round, run again once when a step failed: on this shared machine
+    Wine now and then misses a key or a deadline."""
+    try:
+        return timeRound(desktop, program, note)
+    except StepFailed as failure:
+        print(f"a round of {program.name} failed, run again: {failure}", file=sys.stderr)
+        return timeRound(desktop, program, note)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
@@ -174,7 +184,7 @@ def main():
             # be charged for.
             for round_ in range(arguments.rounds + 1):
                 for program in programs:
-                    measured = timeRound(desktop, program, note)
+                    measured = timeRoundRetried(desktop, program, note)
                     if round_ > 0:
                         times[program.name].append(measured)
             for index, what in enumerate(("open", "dialog", "save")):
