@@ -4,13 +4,15 @@
 // multi-line editor made as the program makes its own: same class, styles
 // and font request, the font set before the text.
 //
-// Usage: open_save_parts_bench.exe NOTE [FACE ...]
-// The editor's text is set once with each face (default: Consolas, the
-// program's). Prints tab-separated lines, each time the median of several
-// runs in nanoseconds:
+// Usage: open_save_parts_bench.exe NOTE
+// The editor's text is set with the font asked for as the program asks
+// (Consolas, -16), and once more with the same request hinting at a fixed
+// pitch, which decides the face where Consolas is missing (Wine without a
+// replacement for it). Prints tab-separated lines, each time the median of
+// several runs in nanoseconds:
 //   read      <ns>   readNote: the file read, the zero-byte check, line ends
 //   widen     <ns>   the editor text from UTF-8 to UTF-16
-//   settext   <ns>   <pitch>   <face asked for>   <face the system chose>
+//   settext   <ns>   <as-asked|fixed-pitch>   <monospaced|proportional>   <face chosen>
 //   gettext   <ns>   GetWindowTextW of the whole text
 //   narrow    <ns>   the editor's UTF-16 to UTF-8 where it stands
 //   write     <ns>   writeNote: line ends and the safe replace of a file
@@ -83,8 +85,18 @@ HWND createEditor(HINSTANCE instance) {
     return edit;
 }
 
-HFONT createFont(std::string_view faceName) {
+constexpr BYTE FIXED_PITCH = 0x01;
+constexpr BYTE FF_MODERN = 0x30;
+
+struct FontRequest {
+    const char* name;
+    BYTE pitchAndFamily;
+};
+constexpr FontRequest requests[] = {{"as-asked", 0}, {"fixed-pitch", FIXED_PITCH | FF_MODERN}};
+
+HFONT createFont(std::string_view faceName, BYTE pitchAndFamily) {
     LOGFONTW font{};
+    font.lfPitchAndFamily = pitchAndFamily;
     font.lfHeight = -16;
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
@@ -120,15 +132,11 @@ volatile std::size_t sink;
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: open_save_parts_bench.exe NOTE [FACE ...]\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: open_save_parts_bench.exe NOTE\n");
         return 2;
     }
     const std::string note = argv[1];
-    std::vector<std::string> faces(argv + 2, argv + argc);
-    if (faces.empty()) {
-        faces.push_back("Consolas");
-    }
 
     std::string editorText;
     const long long readNs = medianNs([] {}, [&] { editorText = readNote(note).editorText; });
@@ -141,16 +149,15 @@ int main(int argc, char** argv) {
     std::printf("read\t%lld\nwiden\t%lld\n", readNs, widenNs);
 
     HWND edit = createEditor(getModuleHandle());
-    for (const std::string& face : faces) {
-        HFONT font = createFont(face);
+    for (const FontRequest& request : requests) {
+        HFONT font = createFont("Consolas", request.pitchAndFamily);
         sendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
         const ChosenFont chosen = chosenFont(edit, font);
         // Each run starts from an empty editor, as after start-up.
         const long long setNs = medianNs([&] { win::SetWindowTextW(edit, u""); },
                                          [&] { win::SetWindowTextW(edit, units.c_str()); });
-        std::printf("settext\t%lld\t%s\t%s\t%s\n", setNs,
-                    chosen.monospaced ? "monospaced" : "proportional", face.c_str(),
-                    chosen.face.c_str());
+        std::printf("settext\t%lld\t%s\t%s\t%s\n", setNs, request.name,
+                    chosen.monospaced ? "monospaced" : "proportional", chosen.face.c_str());
         std::fflush(stdout);
     }
 

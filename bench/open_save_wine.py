@@ -192,8 +192,8 @@ def main():
                                  for p in programs)
                 print(f"{what}\t{megabytes}\t{ours:.4f}\t{notepad:.4f}", flush=True)
             note.restore()
-            for line in desktop.output(os.path.abspath(arguments.parts_exe), note.windows_path,
-                                       "Consolas", "DejaVu Sans Mono").splitlines():
+            for line in desktop.output(os.path.abspath(arguments.parts_exe),
+                                       note.windows_path).splitlines():
                 print(f"parts\t{megabytes}\t{line}", flush=True)
     except StepFailed as failure:
         desktop.screenshot("failure.png")
