@@ -13,7 +13,6 @@ text (notepad, whose caption has no mark). Each note holds 57-byte lines with
 LF line ends, as the program writes them.
 
 Prints tab-separated lines; times in seconds are medians of the rounds:
-  fonts   <what the prefix maps Consolas and Segoe UI to>
   open    <MB>  <ours_s>  <notepad_s>
   dialog  <MB>  <ours_s>  <notepad_s>
   save    <MB>  <ours_s>  <notepad_s>
@@ -173,9 +172,6 @@ def main():
     programs = [Ours(os.path.abspath(arguments.exe)), Notepad()]
     desktop = Desktop(arguments.log_dir).start()
     try:
-        replaced = desktop.applyFontReplacements()
-        print("fonts\t" + ("as scripts/wine-fonts sets them" if replaced else
-                           "Wine's own (no scripts/wine-fonts)"), flush=True)
         for megabytes in arguments.sizes:
             note = Note(desktop, megabytes)
             times = {program.name: [] for program in programs}

@@ -16,11 +16,11 @@
 //   again     <ns>  refreshFileList again: the median of several runs
 //   notes     <count of notes listed>
 #include "app.h"
-#include "editing/note_flows.h"
+#include "editing/note_transfer.h"
 #include "shell/controls.h"
 #include "shell/globals.h"
 #include "store/fs.h"
-#include "store/note_files.h"
+#include "store/note_listing.h"
 #include "store/notes_folder.h"
 
 #include <algorithm>
@@ -96,6 +96,6 @@ int main() {
         "prepare\t%lld\ncontrols\t%lld\nrefresh\t%lld\nshow\t%lld\nfolder\t%lld\nlist\t%lld\n"
         "again\t%lld\nnotes\t%lld\n",
         prepareNs, controlsNs, refreshNs, showNs, folderNs, listNs, againNs,
-        static_cast<long long>(sendMessage(hwndList, LB_GETCOUNT, 0, 0)));
+        static_cast<long long>(listNotes().size()));
     return 0;
 }

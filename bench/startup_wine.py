@@ -53,7 +53,6 @@ def main():
     requireTools()
     desktop = Desktop(arguments.log_dir).start()
     try:
-        desktop.applyFontReplacements()
         notes = os.path.join(desktop.profileDir(), "Documents", "Vintrel Notes")
         # The two folders take turns under the one name the program reads.
         many, two = notes + ".many", notes + ".two"

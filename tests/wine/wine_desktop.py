@@ -20,8 +20,6 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WINE_EXEC = os.path.join(REPO, "scripts", "wine-exec")
-# Sets the prefix's font replacements (Consolas, Segoe UI) where the script exists.
-WINE_FONTS = os.path.join(REPO, "scripts", "wine-fonts")
 
 
 class StepFailed(Exception):
@@ -175,21 +173,6 @@ class Desktop:
     def output(self, program, *args, timeout=600):
         """Runs a Windows console program to its end; gives what it printed."""
         return self._run([WINE_EXEC, program, *args], timeout=timeout)
-
-    def applyFontReplacements(self):
-        """Gives the prefix the font replacements users get, when the script
-        that sets them exists; gives whether it did."""
-        if not os.access(WINE_FONTS, os.X_OK):
-            return False
-        env = self._env()
-        env["WINEPREFIX"] = os.path.join(self.run_dir, "prefix")
-        env["HOME"] = os.path.join(self.run_dir, "home")
-        result = subprocess.run([WINE_FONTS], env=env, capture_output=True, text=True,
-                                timeout=300)
-        if result.returncode != 0:
-            raise StepFailed(f"{WINE_FONTS} exited {result.returncode}: "
-                             f"{result.stderr.strip()[-2000:]}")
-        return True
 
     def killWine(self):
         """Ends every Wine process of this prefix (and only of this prefix)."""
