@@ -16,6 +16,8 @@
 //   gettext   <ns>   GetWindowTextW of the whole text
 //   narrow    <ns>   the editor's UTF-16 to UTF-8 where it stands
 //   write     <ns>   writeNote: line ends and the safe replace of a file
+#include "shell/controls.h"
+#include "shell/globals.h"
 #include "shell/winapi.h"
 #include "store/note_files.h"
 #include "text/utf.h"
@@ -44,6 +46,7 @@ win::Procedure<void*(HDC, void*)> selectObject{"gdi32.dll", "SelectObject"};
 win::Procedure<int(HDC, int, WCHAR*)> getTextFaceW{"gdi32.dll", "GetTextFaceW"};
 win::Procedure<BOOL(HDC, const WCHAR*, int, SIZE*)> getTextExtentPoint32W{"gdi32.dll",
                                                                           "GetTextExtentPoint32W"};
+win::Procedure<int(void*, int, void*)> getObjectW{"gdi32.dll", "GetObjectW"};
 
 // The median of several runs: one stall of this shared machine moves it little.
 long long medianNs(const std::function<void()>& prepare, const std::function<void()>& work) {
@@ -64,25 +67,23 @@ LRESULT plainWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return win::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// A shown main window the program's size, and an editor filling its right part.
-HWND createEditor(HINSTANCE instance) {
+// A shown main window the program's size, with the program's own controls
+// in it: the editor is made, and its font asked for, exactly as the program does.
+HWND createEditor() {
     const std::u16string className = utf16str("OpenSavePartsBench");
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(WNDCLASSEXW);
     windowClass.lpfnWndProc = plainWindow;
-    windowClass.hInstance = instance;
+    windowClass.hInstance = hInstance;
     windowClass.lpszClassName = className.c_str();
     win::RegisterClassExW(&windowClass);
-    HWND mainWindow = win::CreateWindowExW(0, className.c_str(), utf16ptr("open and save parts"),
-                                           WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 620,
-                                           nullptr, nullptr, instance, nullptr);
-    win::ShowWindow(mainWindow, SW_SHOW);
-    constexpr DWORD editStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                                ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
-    HWND edit = win::CreateWindowExW(WS_EX_CLIENTEDGE, utf16ptr("EDIT"), nullptr, editStyle, 200, 0,
-                                     684, 560, mainWindow, nullptr, instance, nullptr);
-    sendMessage(edit, EM_SETLIMITTEXT, 0, 0);
-    return edit;
+    hwndMain = win::CreateWindowExW(0, className.c_str(), utf16ptr("open and save parts"),
+                                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 620, nullptr,
+                                    nullptr, hInstance, nullptr);
+    createControls(hwndMain);
+    layoutControls(hwndMain);
+    win::ShowWindow(hwndMain, SW_SHOW);
+    return hwndEdit;
 }
 
 constexpr BYTE FIXED_PITCH = 0x01;
@@ -92,17 +93,17 @@ struct FontRequest {
     const char* name;
     BYTE pitchAndFamily;
 };
+// "as-asked" is the program's own font, whose request leaves the pitch to the face.
 constexpr FontRequest requests[] = {{"as-asked", 0}, {"fixed-pitch", FIXED_PITCH | FF_MODERN}};
 
-HFONT createFont(std::string_view faceName, BYTE pitchAndFamily) {
+// The program's editor font, or the same request with another pitch and family.
+HFONT editorFontWith(BYTE pitchAndFamily) {
+    if (pitchAndFamily == 0) {
+        return hFontEdit;
+    }
     LOGFONTW font{};
+    getObjectW(hFontEdit, sizeof font, &font);
     font.lfPitchAndFamily = pitchAndFamily;
-    font.lfHeight = -16;
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfQuality = CLEARTYPE_QUALITY;
-    const std::u16string face = utf16str(faceName);
-    std::copy_n(face.begin(), std::min(face.size(), LF_FACESIZE), font.lfFaceName);
     return win::CreateFontIndirectW(&font);
 }
 
@@ -148,9 +149,10 @@ int main(int argc, char** argv) {
     const long long widenNs = medianNs([] {}, [&] { units = utf8ToUtf16(editorText).value(); });
     std::printf("read\t%lld\nwiden\t%lld\n", readNs, widenNs);
 
-    HWND edit = createEditor(getModuleHandle());
+    hInstance = getModuleHandle();
+    HWND edit = createEditor();
     for (const FontRequest& request : requests) {
-        HFONT font = createFont("Consolas", request.pitchAndFamily);
+        HFONT font = editorFontWith(request.pitchAndFamily);
         sendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
         const ChosenFont chosen = chosenFont(edit, font);
         // Each run starts from an empty editor, as after start-up.
