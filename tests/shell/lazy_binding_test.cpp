@@ -36,18 +36,18 @@ constexpr DWORD errorBeforeTheCall = 0x2A2A;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 
 // Each test makes fresh slots of the table's kind, so each binds at its first
-// call there, in a library not loaded before.
-void startWithNoLibraryLoaded() {
+// call there.
+void forgetLoadedLibraries() {
 #ifndef _WIN32
     winsim::forgetLoadedLibraries(); // as in a new process
 #endif
-    // Nothing else in this program loads comdlg32.
-    ASSERT_EQ(win::GetModuleHandleW(u"comdlg32.dll"), nullptr);
 }
 
 TEST(LazyBinding, theFirstCallKeepsTheLastErrorTheCallerSet) {
-    ASSERT_NO_FATAL_FAILURE(startWithNoLibraryLoaded());
-    // Under Wine the first load of comdlg32 leaves 0 behind.
+    forgetLoadedLibraries();
+    // Nothing else in this program loads comdlg32, and under Wine its first
+    // load leaves 0 behind.
+    ASSERT_EQ(win::GetModuleHandleW(u"comdlg32.dll"), nullptr);
     win::Procedure<DWORD()> commDlgExtendedError{"comdlg32.dll", "CommDlgExtendedError"};
     setLastError(errorBeforeTheCall);
     EXPECT_EQ(commDlgExtendedError(), 0u);
@@ -55,7 +55,7 @@ TEST(LazyBinding, theFirstCallKeepsTheLastErrorTheCallerSet) {
 }
 
 TEST(LazyBinding, theFirstCallLeavesTheProcedureItsOwnError) {
-    ASSERT_NO_FATAL_FAILURE(startWithNoLibraryLoaded());
+    forgetLoadedLibraries();
     win::Procedure<HMODULE(const WCHAR*)> getModuleHandle{"kernel32.dll", "GetModuleHandleW"};
     setLastError(errorBeforeTheCall);
     EXPECT_EQ(getModuleHandle(u"no such library.dll"), nullptr);
