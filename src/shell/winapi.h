@@ -261,9 +261,8 @@ constexpr WORD hiWord(WPARAM value) {
 // One list names every procedure the program takes from the system, with the
 // library it comes from and its signature; the callable slots below are made
 // from it, so a slot's type cannot drift from its declaration.
-// A slot binds at its first call, and loading a library can change the thread's
-// last error (Wine's first load of comdlg32 sets 0): bindProcedure restores it,
-// so what a caller reads after any call is that procedure's own error.
+// A slot binds at its first call, and loading a library may change the thread's last
+// error (Wine's first load of comdlg32 sets 0): bindProcedure keeps it, for every slot.
 
 #define VN_WIN32_PROCEDURES(X)                                                                     \
     X(user32, RegisterClassExW, ATOM(const WNDCLASSEXW*))                                          \
@@ -307,15 +306,13 @@ namespace win {
 // Finds a procedure by library and exported name ("user32.dll", "SendMessageW").
 // On Windows this loads the system library; elsewhere it asks the simulated
 // platform. A missing procedure is a broken installation: it ends the program.
-// It may change the thread's last error, as the system's loader may.
 void* resolveProcedure(const char* library, const char* procedure);
 
 // The thread's last error, read and set without binding anything.
 DWORD threadLastError();
 void setThreadLastError(DWORD error);
 
-// resolveProcedure with the thread's last error left as it was: the one way
-// the slots bind.
+// resolveProcedure with the thread's last error left as it was; the slots bind only so.
 void* bindProcedure(const char* library, const char* procedure);
 
 template <class Signature> class Procedure;
