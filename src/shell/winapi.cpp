@@ -11,6 +11,13 @@ namespace win {
 VN_WIN32_PROCEDURES(VN_DEFINE_PROCEDURE)
 #undef VN_DEFINE_PROCEDURE
 
+void* bindProcedure(const char* library, const char* procedure) {
+    const DWORD lastError = threadLastError();
+    void* address = resolveProcedure(library, procedure);
+    setThreadLastError(lastError);
+    return address;
+}
+
 } // namespace win
 
 Utf16Text::Utf16Text(std::string_view text) {

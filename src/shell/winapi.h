@@ -261,6 +261,8 @@ constexpr WORD hiWord(WPARAM value) {
 // One list names every procedure the program takes from the system, with the
 // library it comes from and its signature; the callable slots below are made
 // from it, so a slot's type cannot drift from its declaration.
+// A slot binds at its first call, and loading a library may change the thread's last
+// error (Wine's first load of comdlg32 sets 0): bindProcedure keeps it, for every slot.
 
 #define VN_WIN32_PROCEDURES(X)                                                                     \
     X(user32, RegisterClassExW, ATOM(const WNDCLASSEXW*))                                          \
@@ -306,6 +308,13 @@ namespace win {
 // platform. A missing procedure is a broken installation: it ends the program.
 void* resolveProcedure(const char* library, const char* procedure);
 
+// The thread's last error, read and set without binding anything.
+DWORD threadLastError();
+void setThreadLastError(DWORD error);
+
+// resolveProcedure with the thread's last error left as it was; the slots bind only so.
+void* bindProcedure(const char* library, const char* procedure);
+
 template <class Signature> class Procedure;
 
 template <class Result, class... Args> class Procedure<Result(Args...)> {
@@ -314,7 +323,7 @@ public:
 
     Result operator()(Args... args) {
         if (address_ == nullptr) {
-            address_ = reinterpret_cast<Result (*)(Args...)>(resolveProcedure(library_, name_));
+            address_ = reinterpret_cast<Result (*)(Args...)>(bindProcedure(library_, name_));
         }
         return address_(args...);
     }

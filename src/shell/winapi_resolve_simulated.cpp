@@ -2,6 +2,7 @@
 // not for Windows: the same names, looked up in winsim's export table.
 #include "shell/winapi.h"
 #include "winsim/exports.h"
+#include "winsim/last_error.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,14 @@ void* resolveProcedure(const char* library, const char* procedure) {
         std::abort(); // the program cannot go on without a procedure it binds
     }
     return address;
+}
+
+DWORD threadLastError() {
+    return winsim::lastError();
+}
+
+void setThreadLastError(DWORD error) {
+    winsim::setLastError(error);
 }
 
 } // namespace win

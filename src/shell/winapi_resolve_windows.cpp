@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 
-// The two loader calls are declared here by hand: program code never includes
+// The loader's calls are declared here by hand: program code never includes
 // the platform's headers, and kernel32 is linked into every Windows program.
 extern "C" __declspec(dllimport) void* LoadLibraryW(const wchar_t* fileName);
 extern "C" __declspec(dllimport) void* GetProcAddress(void* module, const char* procName);
+extern "C" __declspec(dllimport) DWORD GetLastError();
+extern "C" __declspec(dllimport) void SetLastError(DWORD errorCode);
 
 namespace win {
 
@@ -18,6 +20,14 @@ void* resolveProcedure(const char* library, const char* procedure) {
         std::abort(); // a system library without its procedure: nothing sensible can follow
     }
     return address;
+}
+
+DWORD threadLastError() {
+    return GetLastError();
+}
+
+void setThreadLastError(DWORD error) {
+    SetLastError(error);
 }
 
 } // namespace win

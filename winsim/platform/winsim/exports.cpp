@@ -4,11 +4,15 @@
 #include "winsim/exports.h"
 
 #include "winsim/call_log.h"
+#include "winsim/last_error.h"
 #include "winsim/procedures.h"
 #include "winsim/units.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace winsim {
 
@@ -41,6 +45,24 @@ struct Export {
 const Export exportTable[] = {VN_WIN32_PROCEDURES(VN_WINSIM_EXPORT)};
 #undef VN_WINSIM_EXPORT
 
+std::vector<std::u16string>& loadedLibraries() {
+    static std::vector<std::u16string> libraries;
+    return libraries;
+}
+
+// Loading a library runs its start-up code, which may leave a value of its own
+// in the thread's last error: Wine's first load of comdlg32 leaves 0.
+void loadLibrary(const std::u16string& library) {
+    auto& loaded = loadedLibraries();
+    const auto same = [&](const std::u16string& name) {
+        return equalIgnoringAsciiCase(name, library);
+    };
+    if (std::none_of(loaded.begin(), loaded.end(), same)) {
+        loaded.push_back(library);
+        setLastError(ERROR_SUCCESS);
+    }
+}
+
 } // namespace
 
 void* findExport(const char* library, const char* procedure) {
@@ -51,10 +73,15 @@ void* findExport(const char* library, const char* procedure) {
     for (const Export& entry : exportTable) {
         if (std::strcmp(entry.procedure, procedure) == 0 &&
             equalIgnoringAsciiCase(fromUtf8(entry.library), wantedLibrary)) {
+            loadLibrary(wantedLibrary);
             return entry.address;
         }
     }
     return nullptr;
+}
+
+void forgetLoadedLibraries() {
+    loadedLibraries().clear();
 }
 
 } // namespace winsim

@@ -1,6 +1,7 @@
 // Handles the system hands out without the program making anything: the
 // program's own module and the system's cursors.
 #include "winsim/desktop.h"
+#include "winsim/last_error.h"
 #include "winsim/procedures.h"
 
 #include <utility>
@@ -24,7 +25,11 @@ struct CursorObject {
 
 HMODULE GetModuleHandleW(const WCHAR* moduleName) {
     // Only the program's own module is known here; no other library is loaded.
-    return moduleName == nullptr ? reinterpret_cast<HMODULE>(&programModule) : nullptr;
+    if (moduleName != nullptr) {
+        setLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<HMODULE>(&programModule);
 }
 
 HCURSOR LoadCursorW(HINSTANCE instance, const WCHAR* name) {

@@ -1,0 +1,14 @@
+// The thread's last-error value, as kernel32 keeps it for each thread.
+#pragma once
+
+#include "shell/winapi.h"
+
+namespace winsim {
+
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+
+DWORD lastError();
+void setLastError(DWORD error);
+
+} // namespace winsim
