@@ -1,6 +1,6 @@
 // The Windows backend of the file-system layer: kernel32's wide-character
-// calls. Paths at or past the ordinary length limit go to the system in their
-// extended-length form (\\?\C:\... or \\?\UNC\server\share\...).
+// calls. Every path goes to the system in its extended-length form
+// (\\?\C:\... or \\?\UNC\server\share\...), see systemPath.
 #include "store/fs_messages.h"
 #include "store/fs_read_to_end.h"
 #include "store/fs_windows_support.h"
@@ -60,7 +60,7 @@ std::string fsAbsolutePath(std::string_view path) {
     if (!wide) {
         return std::string(path);
     }
-    const std::wstring full = fullPathName(*wide);
+    const std::wstring full = exactFullPath(*wide);
     return fromWide(full.data(), full.size());
 }
 
@@ -167,6 +167,20 @@ FsStatus fsProbe(std::string_view path) {
         }
         return {};
     });
+}
+
+std::optional<bool> fsSameFile(std::string_view a, std::string_view b) {
+    const std::optional<std::wstring> wideA = toWide(a);
+    const std::optional<std::wstring> wideB = toWide(b);
+    if (!wideA || !wideB) {
+        return std::nullopt;
+    }
+    const std::optional<FileIdentity> first = identityOf(*wideA);
+    const std::optional<FileIdentity> second = identityOf(*wideB);
+    if (!first || !second) {
+        return std::nullopt;
+    }
+    return *first == *second;
 }
 
 FsContent fsReadFile(std::string_view path) {

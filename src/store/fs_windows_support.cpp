@@ -3,12 +3,10 @@
 #include "text/utf.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
-// CreateDirectoryW's limit (MAX_PATH less room for an 8.3 name) is the
-// smallest of the calls used here, so every path from its length on goes long.
-constexpr std::size_t ordinaryPathLimit = 248;
 constexpr DWORD writeChunk = 1u << 30;
 
 bool startsWith(std::wstring_view text, std::wstring_view prefix) {
@@ -43,15 +41,34 @@ std::wstring fullPathName(const std::wstring& path) {
     return full;
 }
 
-// The form to hand to the system. The extended form is taken literally, so it
-// needs a full path with backslashes and no "." or ".." elements, which
-// GetFullPathNameW makes.
+// The folder is made full by GetFullPathNameW, which also turns slashes into
+// backslashes and drops "." and ".." elements; the last element is kept as
+// it is, since GetFullPathNameW would drop its trailing dots and blanks and
+// turn a device's name ("nul.md") into the device.
+std::wstring exactFullPath(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L"\\/");
+    const std::size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
+    const std::wstring_view name = std::wstring_view(path).substr(nameStart);
+    const bool driveRelative =
+        separator == std::wstring::npos && path.size() >= 2 && path[1] == L':';
+    if (name.empty() || name == L"." || name == L".." || driveRelative) {
+        return fullPathName(path);
+    }
+    const std::wstring folder = separator == std::wstring::npos ? L"." : path.substr(0, nameStart);
+    return joinWide(fullPathName(folder), name);
+}
+
+// The extended form is taken literally, so every path, short or long, goes to
+// the system as the full path it names: the file of that exact name, never a
+// device and never a name with its trailing dots dropped.
 std::wstring systemPath(const std::wstring& path) {
-    if (path.size() < ordinaryPathLimit || startsWith(path, L"\\\\?\\") ||
-        startsWith(path, L"\\\\.\\")) {
+    if (startsWith(path, L"\\\\?\\") || startsWith(path, L"\\\\.\\")) {
         return path;
     }
-    const std::wstring full = fullPathName(path);
+    const std::wstring full = exactFullPath(path);
+    if (startsWith(full, L"\\\\?\\") || startsWith(full, L"\\\\.\\")) {
+        return full;
+    }
     if (startsWith(full, L"\\\\")) {
         return L"\\\\?\\UNC\\" + full.substr(2);
     }
@@ -88,13 +105,45 @@ std::wstring joinWide(const std::wstring& folder, std::wstring_view name) {
     return joined;
 }
 
-bool runningUnderWine() {
-    // Wine's ntdll exports its version; Windows' does not.
-    static const bool underWine = [] {
-        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-    }();
-    return underWine;
+BOOL(WINAPI* moveFileForSwap)(LPCWSTR, LPCWSTR, DWORD) = MoveFileExW;
+
+HANDLE openToAsk(const std::wstring& path) {
+    return CreateFileW(systemPath(path).c_str(), 0,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::optional<FileIdentity> identityOf(HANDLE file) {
+    FileIdentity identity;
+    FILE_ID_INFO idInfo{};
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandleEx(file, FileIdInfo, &idInfo, sizeof idInfo)) {
+        identity.fullId = true;
+        identity.volume = idInfo.VolumeSerialNumber;
+        std::copy(std::begin(idInfo.FileId.Identifier), std::end(idInfo.FileId.Identifier),
+                  identity.index.begin());
+        return identity;
+    }
+    if (GetFileInformationByHandle(file, &information)) {
+        identity.volume = information.dwVolumeSerialNumber;
+        const ULONGLONG index =
+            (ULONGLONG{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+        std::copy_n(reinterpret_cast<const BYTE*>(&index), sizeof index, identity.index.begin());
+        return identity;
+    }
+    return std::nullopt;
+}
+
+std::optional<FileIdentity> identityOf(const std::wstring& path) {
+    const HANDLE file = openToAsk(path);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const std::optional<FileIdentity> identity = identityOf(file);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+    return identity;
 }
 
 FsStatus lastFailure(FsStep step) {

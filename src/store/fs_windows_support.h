@@ -12,12 +12,14 @@
 
 #include "store/fs.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
-// Attributes a note keeps through a save; ReplaceFileW does not carry them over.
+// Attributes a note keeps through a save: the swap renames a new file over the
+// note, and the new file is made with them.
 constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 // The attributes SetFileAttributesW accepts.
@@ -50,11 +52,33 @@ std::string fromWide(const wchar_t* text, std::size_t length);
 
 // The full path GetFullPathNameW makes, or the path itself when it cannot.
 std::wstring fullPathName(const std::wstring& path);
-// The form to hand to the system: extended-length from the ordinary limit on.
+// The full path with its last element exactly as given (trailing dots and
+// blanks, a device's name): the file the user picked, not what
+// GetFullPathNameW would make of it.
+std::wstring exactFullPath(const std::wstring& path);
+// The form to hand to the system at every length: extended-length
+// (\\?\C:\... or \\?\UNC\server\share\...) built from exactFullPath.
 std::wstring systemPath(const std::wstring& path);
 // The folder holding the path; "C:\" for an element right below a drive root.
 std::wstring parentOf(const std::wstring& path);
 std::wstring joinWide(const std::wstring& folder, std::wstring_view name);
+
+// A file's identity: FILE_ID_INFO where the file system gives it (ReFS needs
+// its 128-bit index; Wine fills it from the Linux device and inode), else the
+// volume serial number and 64-bit index of GetFileInformationByHandle.
+struct FileIdentity {
+    bool fullId = false;
+    ULONGLONG volume = 0;
+    std::array<BYTE, sizeof(FILE_ID_128)> index{};
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file the path reaches, links followed; std::nullopt
+// with the last error set when it cannot be opened or asked.
+std::optional<FileIdentity> identityOf(const std::wstring& path);
+std::optional<FileIdentity> identityOf(HANDLE file);
+// A handle that only asks about the file (no access, every sharing, folders
+// too), so no other program's hold on it is in the way.
+HANDLE openToAsk(const std::wstring& path);
 
 // A failure at `step` with the calling thread's last error.
 FsStatus lastFailure(FsStep step);
@@ -67,6 +91,6 @@ FsStatus flushAndClose(HANDLE file);
 // std::nullopt when it cannot be opened for writing.
 std::optional<FsStatus> tryWriteInPlace(const std::wstring& path, std::string_view bytes);
 
-// Whether the program runs under Wine, whose ReplaceFileW mishandles
-// extended-length paths.
-bool runningUnderWine();
+// The call that renames the temporary file over the note, MoveFileExW unless a
+// test stages its failures.
+extern BOOL(WINAPI* moveFileForSwap)(LPCWSTR from, LPCWSTR to, DWORD flags);
