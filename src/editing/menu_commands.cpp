@@ -93,13 +93,12 @@ void doNewNote(HWND owner) {
     if (!confirmSave(owner)) {
         return;
     }
-    const std::optional<std::string> name = nextUntitledName();
+    const std::optional<std::string> free = nextUntitledName();
+    const std::optional<std::string> name = free ? createUntitledNote(*free) : std::nullopt;
     if (!name) {
-        return; // the notes folder cannot be probed; the editor keeps its text
+        return; // no free name could be found; the editor keeps its text
     }
-    const std::string path = joinPath({notesDir, *name});
-    createEmptyNote(path); // a failure shows when the note is saved
-    startEmptyDocument(path);
+    startEmptyDocument(joinPath({notesDir, *name}));
     refreshFileList();
 }
 
