@@ -1,6 +1,7 @@
 #include "editing/menu_commands.h"
 
 #include "editing/document.h"
+#include "editing/note_transfer.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
@@ -47,6 +48,11 @@ SaveOutcome doSaveAs(HWND owner) {
         return SaveOutcome::failed;
     }
     if (choice.path.empty()) {
+        return SaveOutcome::cancelled;
+    }
+    // Asked before the document takes the chosen file: a No leaves it as it
+    // was, as a cancelled dialog does.
+    if (!mayReplaceInvalidUtf8(choice.path)) {
         return SaveOutcome::cancelled;
     }
     adoptFile(choice.path);
