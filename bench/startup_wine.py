@@ -19,6 +19,7 @@ Prints:  startup <ours_s> <notepad_s>
 """
 import argparse
 import os
+import shutil
 import statistics
 import sys
 import time
@@ -67,10 +68,10 @@ def main():
         exes["before"] = os.path.abspath(arguments.before_exe)
     requireTools()
     desktop = Desktop(arguments.log_dir).start()
+    notes = os.path.join(desktop.profileDir(), "Documents", "Vintrel Notes")
+    # The folders take turns under the one name the program reads.
+    many, large, two = notes + ".many", notes + ".large", notes + ".two"
     try:
-        notes = os.path.join(desktop.profileDir(), "Documents", "Vintrel Notes")
-        # The folders take turns under the one name the program reads.
-        many, large, two = notes + ".many", notes + ".large", notes + ".two"
         for folder, count in ((many, arguments.notes), (large, arguments.large_notes), (two, 2)):
             os.makedirs(folder)
             for i in range(count):
@@ -127,6 +128,9 @@ def main():
             for name in runs[0]:
                 print(f"parts {name} {int(statistics.median(int(run[name]) for run in runs))}")
     finally:
+        # Removing 110,000 notes takes longer than the prefix's teardown waits.
+        for folder in (notes, many, large, two):
+            shutil.rmtree(folder, ignore_errors=True)
         desktop.stop()
 
 
