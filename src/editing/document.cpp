@@ -21,6 +21,16 @@ void clearModified() {
     modified = false;
 }
 
+// Unsaved changes go with the file; the editor's own modify flag is left
+// alone, as nothing reads it. Never throws: the caption is made already.
+void forgetFileWithCaption(const PreparedCaption& untitled) {
+    currentFile.clear();
+    fileWithInvalidUtf8.clear();
+    clearEditorText();
+    modified = false;
+    setMainWindowCaption(untitled);
+}
+
 } // namespace
 
 std::string captionFor(const std::string& file, bool isModified) {
@@ -46,11 +56,21 @@ void resetDocument() {
     fileWithInvalidUtf8.clear();
 }
 
-void showFileClean(const std::string& path, bool heldInvalidUtf8) {
-    currentFile = path;
-    fileWithInvalidUtf8 = heldInvalidUtf8 ? path : std::string();
+FileToShow prepareFileToShow(const std::string& path, bool heldInvalidUtf8) {
+    return FileToShow{path, heldInvalidUtf8 ? path : std::string(),
+                      prepareMainWindowCaption(captionFor(path, false)),
+                      prepareMainWindowCaption(captionFor("", false))};
+}
+
+void showFileClean(FileToShow&& file) {
+    currentFile = std::move(file.path);
+    fileWithInvalidUtf8 = std::move(file.pathWithInvalidUtf8);
     clearModified();
-    updateTitle();
+    setMainWindowCaption(file.cleanCaption);
+}
+
+void forgetRefusedFile(const FileToShow& file) {
+    forgetFileWithCaption(file.untitledCaption);
 }
 
 void startEmptyDocument(const std::string& file) {
@@ -83,13 +103,7 @@ void markUnwritten() {
 }
 
 void forgetFile() {
-    // Unsaved changes go with the file; the editor's own modify flag is left
-    // alone, as nothing reads it.
-    currentFile.clear();
-    fileWithInvalidUtf8.clear();
-    clearEditorText();
-    modified = false;
-    updateTitle();
+    forgetFileWithCaption(prepareMainWindowCaption(captionFor("", false)));
 }
 
 bool wouldReplaceInvalidUtf8(std::string_view path) {

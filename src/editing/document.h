@@ -6,6 +6,8 @@
 // flows need, so the flows read as their lists of steps.
 #pragma once
 
+#include "shell/main_window.h"
+
 #include <string>
 #include <string_view>
 
@@ -25,10 +27,26 @@ void updateTitle();
 // The state at start: untitled and clean (the window's first caption says so).
 void resetDocument();
 
-// The editor has just been given the text of `path`: the document is that
-// file, clean. `heldInvalidUtf8`: the file held bytes that are not UTF-8,
-// which a save over it would replace (see wouldReplaceInvalidUtf8).
-void showFileClean(const std::string& path, bool heldInvalidUtf8);
+// What a loaded file makes of the document, made before the editor is given
+// its text: making it may run out of memory, taking it over cannot, so the
+// editor's text, the document's file and the caption change together.
+struct FileToShow {
+    std::string path;
+    std::string pathWithInvalidUtf8; // `path`, or empty
+    PreparedCaption cleanCaption;    // the file's, clean
+    PreparedCaption untitledCaption; // should the editor refuse the text
+};
+// `heldInvalidUtf8`: the file held bytes that are not UTF-8, which a save
+// over it would replace (see wouldReplaceInvalidUtf8). Throws std::bad_alloc.
+FileToShow prepareFileToShow(const std::string& path, bool heldInvalidUtf8);
+
+// The editor has just been given the file's text: the document is that file,
+// clean. Never throws.
+void showFileClean(FileToShow&& file);
+
+// The editor refused the file's text and may hold part of it: as forgetFile,
+// which it cannot be saved over. Never throws.
+void forgetRefusedFile(const FileToShow& file);
 
 // An empty, clean editor for `file` (the empty text for an untitled one).
 void startEmptyDocument(const std::string& file);
@@ -48,7 +66,7 @@ void adoptFile(const std::string& path);
 void markUnwritten();
 
 // Empties the editor and leaves it untitled and clean, pointing at no file:
-// after a delete, or when the editor could not take a file's text.
+// after a delete. Memory running out (std::bad_alloc) changes nothing.
 void forgetFile();
 
 // Whether writing to `path` would put U+FFFD for good where the loaded file

@@ -1,6 +1,7 @@
 #include "editing/menu_commands.h"
 
 #include "editing/document.h"
+#include "editing/note_transfer.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
@@ -49,6 +50,11 @@ SaveOutcome doSaveAs(HWND owner) {
     if (choice.path.empty()) {
         return SaveOutcome::cancelled;
     }
+    // Asked before the document takes the chosen file: a No leaves it as it
+    // was, as a cancelled dialog does.
+    if (!mayReplaceInvalidUtf8(choice.path)) {
+        return SaveOutcome::cancelled;
+    }
     adoptFile(choice.path);
     const SaveOutcome outcome = saveFile(choice.path);
     if (outcome == SaveOutcome::failed) {
@@ -93,13 +99,12 @@ void doNewNote(HWND owner) {
     if (!confirmSave(owner)) {
         return;
     }
-    const std::optional<std::string> name = nextUntitledName();
+    const std::optional<std::string> free = nextUntitledName();
+    const std::optional<std::string> name = free ? createUntitledNote(*free) : std::nullopt;
     if (!name) {
-        return; // the notes folder cannot be probed; the editor keeps its text
+        return; // no free name could be found; the editor keeps its text
     }
-    const std::string path = joinPath({notesDir, *name});
-    createEmptyNote(path); // a failure shows when the note is saved
-    startEmptyDocument(path);
+    startEmptyDocument(joinPath({notesDir, *name}));
     refreshFileList();
 }
 

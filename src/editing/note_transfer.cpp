@@ -10,6 +10,8 @@
 #include "store/note_listing.h"
 #include "text/paths.h"
 
+#include <new>
+
 namespace {
 
 // Puts the note's text into the editor and makes it the document; the failure
@@ -19,19 +21,33 @@ std::optional<std::string> readIntoEditor(const std::string& path) {
     if (!read.ok) {
         return read.failureText;
     }
+    // All that takes memory is made before the editor is given the text: once
+    // it holds the text, the document follows without a step that can fail.
+    std::optional<FileToShow> file;
+    try {
+        file.emplace(prepareFileToShow(path, read.heldInvalidUtf8));
+    } catch (const std::bad_alloc&) {
+        return outOfMemoryReadText(path); // the editor and the document are untouched
+    }
     switch (setEditorText(std::move(read.editorText))) {
-    case TextPlacement::placed: showFileClean(path, read.heldInvalidUtf8); return std::nullopt;
+    case TextPlacement::placed: showFileClean(std::move(*file)); return std::nullopt;
     case TextPlacement::notConverted: return outOfMemoryReadText(path); // the editor is untouched
     case TextPlacement::refused:
         // Whatever the editor kept is not the note; were the document still
         // the note's, the next save would write that over it.
-        forgetFile();
+        forgetRefusedFile(*file);
         return outOfMemoryReadText(path);
     }
     return outOfMemoryReadText(path); // not reached: every placement is handled above
 }
 
+std::optional<std::string> readIntoEditorWaiting(const std::string& path) {
+    const WaitCursor waiting;
+    return readIntoEditor(path);
+}
+
 WriteOutcome writeEditorText(const std::string& path) {
+    const WaitCursor waiting;
     std::optional<std::string> text = editorText();
     if (!text) {
         return WriteOutcome{false, outOfMemoryWriteText(path)};
@@ -39,9 +55,11 @@ WriteOutcome writeEditorText(const std::string& path) {
     return writeNote(path, std::move(*text));
 }
 
-// A note loaded with bytes that are not UTF-8 shows them as U+FFFD; writing
-// over it would make that for good, so the user is asked first.
+} // namespace
+
 bool mayReplaceInvalidUtf8(const std::string& path) {
+    // A note loaded with bytes that are not UTF-8 shows them as U+FFFD;
+    // writing over it would make that for good, so the user is asked first.
     if (!wouldReplaceInvalidUtf8(path)) {
         return true;
     }
@@ -55,16 +73,12 @@ bool mayReplaceInvalidUtf8(const std::string& path) {
     return true;
 }
 
-} // namespace
-
 void refreshFileList() {
     fillNoteList(listNotes());
 }
 
 void loadFile(const std::string& path) {
-    const HCURSOR normalCursor = showWaitCursor();
-    const std::optional<std::string> failure = readIntoEditor(path);
-    restoreCursor(normalCursor);
+    const std::optional<std::string> failure = readIntoEditorWaiting(path);
     if (failure) {
         showWarning(*failure);
     }
@@ -74,9 +88,7 @@ SaveOutcome saveFile(const std::string& path) {
     if (!mayReplaceInvalidUtf8(path)) {
         return SaveOutcome::cancelled;
     }
-    const HCURSOR normalCursor = showWaitCursor();
     const WriteOutcome written = writeEditorText(path);
-    restoreCursor(normalCursor);
     if (!written.ok) {
         showWarning(written.failureText);
         return SaveOutcome::failed;

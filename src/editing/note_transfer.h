@@ -20,6 +20,10 @@ void refreshFileList();
 // which refused the text is left empty and untitled.
 void loadFile(const std::string& path);
 
+// Whether a save to `path` may go on: over a note that held bytes that are not
+// UTF-8 the user is asked first (and, once agreed, not again).
+bool mayReplaceInvalidUtf8(const std::string& path);
+
 // Writes the editor's text to `path`. A note that held bytes that are not
 // UTF-8 is asked about first. A failure is shown; the text keeps its mark.
 SaveOutcome saveFile(const std::string& path);

@@ -42,6 +42,15 @@ void setMainWindowCaption(std::string_view caption) {
     setWindowText(hwndMain, caption);
 }
 
+PreparedCaption prepareMainWindowCaption(std::string_view caption) {
+    return PreparedCaption{utf16str(caption)};
+}
+
+void setMainWindowCaption(const PreparedCaption& caption) {
+    // The system reports nothing worth acting on.
+    win::SetWindowTextW(hwndMain, caption.units.empty() ? nullptr : caption.units.c_str());
+}
+
 void showWarning(std::string_view text) {
     messageBox(hwndMain, text, appName, MB_ICONWARNING);
 }

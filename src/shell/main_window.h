@@ -19,6 +19,16 @@ void showMainWindow(HWND window);
 // Sets the main window's caption.
 void setMainWindowCaption(std::string_view caption);
 
+// A caption made ready for the window ahead of the change it shows, so that
+// setting it then takes no memory.
+struct PreparedCaption {
+    std::u16string units; // zero-terminated; empty when the text has no UTF-16 form
+};
+// Throws std::bad_alloc when memory runs out.
+PreparedCaption prepareMainWindowCaption(std::string_view caption);
+// Never throws.
+void setMainWindowCaption(const PreparedCaption& caption);
+
 // A warning box over the main window, captioned with the program's name: how
 // a failure to read or write a note is told.
 void showWarning(std::string_view text);

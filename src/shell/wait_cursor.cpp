@@ -8,11 +8,9 @@ HCURSOR systemCursor(std::uintptr_t id) {
 
 } // namespace
 
-HCURSOR showWaitCursor() {
-    return win::SetCursor(systemCursor(IDC_WAIT));
-}
+WaitCursor::WaitCursor() : previous(win::SetCursor(systemCursor(IDC_WAIT))) {}
 
-void restoreCursor(HCURSOR previous) {
+WaitCursor::~WaitCursor() {
     // Where no cursor was set yet (the pointer has not crossed the window),
     // putting back "none" would hide the pointer: the window's arrow it is.
     win::SetCursor(previous != nullptr ? previous : systemCursor(IDC_ARROW));

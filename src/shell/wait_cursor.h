@@ -4,8 +4,14 @@
 
 #include "shell/winapi.h"
 
-// Shows the wait cursor; gives the cursor to put back.
-HCURSOR showWaitCursor();
+// Shows the wait cursor for as long as it lives and puts the previous cursor
+// back when it goes, on every way out of the work, a thrown failure too. End
+// its life before any box appears.
+struct WaitCursor {
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
 
-// Puts back the cursor showWaitCursor replaced, before any box appears.
-void restoreCursor(HCURSOR previous);
+    HCURSOR previous;
+};

@@ -46,8 +46,13 @@ WriteOutcome writeNote(std::string_view path, std::string editorText);
 // gave up.
 std::optional<std::string> nextUntitledName();
 
-// Creates a zero-byte note; a failure is ignored.
-void createEmptyNote(std::string_view path);
+// Creates the zero-byte note `name` (found free by nextUntitledName) in
+// notesDir, never over anything that stands there. Should another program
+// take the name first, the next free untitled name is created instead. Gives
+// the name the note has: the one created, or the one tried when creating
+// failed another way (that failure shows when the note is saved);
+// std::nullopt when no free name was found.
+std::optional<std::string> createUntitledNote(std::string name);
 
 struct DeleteOutcome {
     bool ok = false;

@@ -1,5 +1,7 @@
 #include "allocation_limit.h"
 
+#include "winsim/call_log.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <limits>
@@ -10,7 +12,7 @@ namespace {
 std::atomic<std::size_t> largestBlock{std::numeric_limits<std::size_t>::max()};
 
 void* allocate(std::size_t size) {
-    if (size > largestBlock.load(std::memory_order_relaxed)) {
+    if (size > largestBlock.load(std::memory_order_relaxed) && winsim::programCodeRunning()) {
         throw std::bad_alloc();
     }
     if (void* block = std::malloc(size == 0 ? 1 : size)) {

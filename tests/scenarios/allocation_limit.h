@@ -1,7 +1,9 @@
 // Stands for memory running out: while a limit is set, every single request
-// for more bytes than the limit fails with std::bad_alloc, as operator new
-// does when the system has no room. Linked only into the program that tests
-// running out of memory, as it replaces the global operator new.
+// the program's own code makes for more bytes than the limit fails with
+// std::bad_alloc, as operator new does when the system has no room. The
+// simulated platform's requests never fail: a system short of memory fails
+// its calls and throws nothing into the program. Linked only into the program
+// that tests running out of memory, as it replaces the global operator new.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,8 @@
 // main window that cannot be made.
 #include "scenario.h"
 
+#include "editing/document.h"
+
 #include "winsim/faults.h"
 
 #include <fstream>
@@ -105,6 +107,29 @@ TEST_F(InvalidUtf8, SaveAsOntoTheSameFileAsksAndNoWritesNothing) {
     user.close();
     EXPECT_EQ(runProgram(), 0);
     EXPECT_EQ(readNoteBytes("cafe.md"), cafe1252);
+}
+
+// A No cancels the save as a cancelled dialog would: the caption, the mark
+// and the file the next Ctrl+S writes are what they were before Save As.
+TEST_F(InvalidUtf8, SaveAsOntoTheLoadedNoteDeclinedLeavesTheDocumentAsItWas) {
+    useFolderWith({{"cafe.md", cafe1252}});
+    user.clickListItem("cafe.md");
+    user.chooseMenu("File", "Save As...");
+    user.answerSaveDialog("copy"); // elsewhere: written without asking
+    user.clickEditor();
+    user.type("x");
+    user.chooseMenu("File", "Save As...");
+    user.answerSaveDialog("cafe");
+    user.expectMessageBox("Vintrel Notes", notUtf8Question("cafe.md"), questionFlags, IDNO);
+    expectEditorAndCaption("xcaf\uFFFD", captionOf("copy.md", Mark::unsaved));
+    user.step([&] { EXPECT_EQ(::currentFile, notesDirText() + "\\copy.md"); });
+    user.press(ctrl('S'));
+    expectEditorAndCaption("xcaf\uFFFD", captionOf("copy.md"));
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(user.messageBoxes().size(), 1u);
+    EXPECT_EQ(readNoteBytes("cafe.md"), cafe1252);
+    EXPECT_EQ(readNoteBytes("copy.md"), "x" + cafeWithReplacement);
 }
 
 TEST_F(InvalidUtf8, ANoteLoadedAfterwardsThatIsUtf8NeverAsks) {

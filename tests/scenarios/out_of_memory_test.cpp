@@ -3,6 +3,9 @@
 #include "allocation_limit.h"
 #include "scenario.h"
 
+#include "editing/document.h"
+#include "winsim/faults.h"
+
 namespace scenario {
 namespace {
 
@@ -50,6 +53,35 @@ INSTANTIATE_TEST_SUITE_P(Stages, OutOfMemoryWhileLoading,
                          [](const testing::TestParamInfo<StageCase>& testCase) {
                              return testCase.param.name;
                          });
+
+using OutOfMemoryOnceTheEditorHasTheText = OutOfMemoryWhileLoading;
+
+// Once the editor holds a newly loaded text, no request of the program may
+// fail: were the document's file or the caption left behind, the next save
+// would write the new text over the old note. A long name makes the new path
+// and caption take memory of their own.
+TEST_F(OutOfMemoryOnceTheEditorHasTheText, TheDocumentAndCaptionFollowAndTheCursorIsBack) {
+    const std::string name = std::string(120, 'l') + ".md";
+    useFolderWith({{"a.md", "A"}, {name, "L"}});
+    user.clickListItem("a.md");
+    user.step([] { winsim::faults().afterEditTextSet = [] { limitAllocations(0); }; });
+    user.clickListItem(name);
+    user.step([&] {
+        liftAllocationLimit();
+        winsim::faults().afterEditTextSet = nullptr;
+        EXPECT_EQ(::currentFile, notesDirText() + "\\" + name);
+        EXPECT_EQ(winsim::currentCursor(), winsim::systemCursor(IDC_ARROW));
+    });
+    expectEditorAndCaption("L", captionOf(name));
+    user.clickEditor();
+    user.type("x");
+    user.press(ctrl('S'));
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_TRUE(user.messageBoxes().empty());
+    EXPECT_EQ(readNoteBytes("a.md"), "A");
+    EXPECT_EQ(readNoteBytes(name), "xL");
+}
 
 using OutOfMemoryWhileSaving = OutOfMemoryWhileLoading;
 

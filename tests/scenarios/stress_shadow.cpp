@@ -175,6 +175,12 @@ bool Shadow::stillSafeOnDisk() const {
 }
 
 void Shadow::filesChangedBehindTheProgram() {
+    // A straight save still pending has written nothing yet (it waits for an
+    // answer about bytes that are not UTF-8): what it must leave alone should
+    // it be declined or fail is the file as it stands after this change.
+    if (pending_ && pending_->file) {
+        pending_->bytesBefore = bytesAt(*pending_->file);
+    }
     // The saved copy was the only one besides a clean editor, which the
     // program rightly gives up without asking: the loss is not the program's.
     if (savedAt_ && !stillSafeOnDisk()) {

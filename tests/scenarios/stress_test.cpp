@@ -4,7 +4,7 @@
 // and the caption are checked (stress_shadow.h).
 //
 // VINTREL_STRESS_SEED replays a run (the seed is printed); VINTREL_STRESS_ACTIONS
-// changes its length.
+// changes its length. scripts/stress runs a range of seeds, longer.
 #include "scenario.h"
 #include "stress_run.h"
 

@@ -138,10 +138,11 @@ TEST_F(PosixNoteFilesTest, SaveKeepsTheModeBitsOfAnExistingNote) {
 TEST_F(PosixNoteFilesTest, NewNotesAreWritableByTheirOwner) {
     const mode_t previous = umask(077);
     ASSERT_TRUE(writeNote(notePath("saved.md"), "text").ok);
-    createEmptyNote(notePath("empty.md"));
+    const std::optional<std::string> untitled = createUntitledNote("Untitled.md");
     umask(previous);
     EXPECT_EQ(modeOf(notes() / "saved.md"), 0644u);
-    EXPECT_EQ(modeOf(notes() / "empty.md"), 0644u);
+    ASSERT_EQ(untitled, std::optional<std::string>("Untitled.md"));
+    EXPECT_EQ(modeOf(notes() / "Untitled.md"), 0644u);
 }
 
 // Deleting clears the read-only mark first; when the removal is then refused

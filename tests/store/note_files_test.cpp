@@ -327,18 +327,53 @@ TEST_F(NoteFilesTest, UntitledNameInAMissingFolderIsThePlainOne) {
 
 // ---- Creating and deleting ---------------------------------------------------------
 
-TEST_F(NoteFilesTest, EmptyNoteIsCreatedWritableAndNeverEmptiesAnExistingOne) {
-    createEmptyNote(notePath("Untitled.md"));
-    EXPECT_TRUE(fs::is_regular_file(notes() / "Untitled.md"));
-    EXPECT_EQ(readBytes(notes() / "Untitled.md"), "");
-    EXPECT_FALSE(fsGetReadOnly(notePath("Untitled.md")).readOnly);
+// The untitled note is created under the name found free; what another
+// program put there meanwhile is never taken over or emptied.
+struct CreateUntitledCase {
+    const char* label;
+    std::vector<const char*> placedMeanwhile; // files another program made after the search
+    const char* expected;
+};
 
-    writeBytes(notes() / "Untitled 1.md", "appeared meanwhile");
-    createEmptyNote(notePath("Untitled 1.md"));
-    EXPECT_EQ(readBytes(notes() / "Untitled 1.md"), "appeared meanwhile");
+class CreateUntitledTest : public NoteFilesTest,
+                           public ::testing::WithParamInterface<CreateUntitledCase> {};
 
-    createEmptyNote(notePath("no folder\\x.md")); // ignored
-    EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"Untitled 1.md", "Untitled.md"}));
+TEST_P(CreateUntitledTest, CreatesAnEmptyNoteUnderAFreeName) {
+    const std::optional<std::string> found = nextUntitledName();
+    ASSERT_EQ(found, std::optional<std::string>("Untitled.md"));
+    std::vector<std::string> expectedNames{GetParam().expected};
+    for (const char* name : GetParam().placedMeanwhile) {
+        writeBytes(notes() / name, std::string("kept by ") + name);
+        expectedNames.push_back(name);
+    }
+
+    EXPECT_EQ(createUntitledNote(*found), std::optional<std::string>(GetParam().expected));
+
+    EXPECT_EQ(readBytes(notes() / GetParam().expected), "");
+    EXPECT_FALSE(fsGetReadOnly(notePath(GetParam().expected)).readOnly);
+    for (const char* name : GetParam().placedMeanwhile) {
+        EXPECT_EQ(readBytes(notes() / name), std::string("kept by ") + name);
+    }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(namesIn(notes()), expectedNames);
+}
+
+const CreateUntitledCase createUntitledCases[] = {
+    {"NameStillFree", {}, "Untitled.md"},
+    {"NameTakenMeanwhile", {"Untitled.md"}, "Untitled 1.md"},
+    {"NextNamesTakenToo", {"Untitled.md", "Untitled 1.md", "Untitled 2.md"}, "Untitled 3.md"},
+    {"OnlyALaterNameTaken", {"Untitled 1.md"}, "Untitled.md"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, CreateUntitledTest, ::testing::ValuesIn(createUntitledCases),
+                         LabelName());
+
+// A failure other than a taken name is not the place to look elsewhere: the
+// name stands, and the failure shows when the note is saved.
+TEST_F(NoteFilesTest, UntitledNoteInAMissingFolderKeepsItsName) {
+    notesDir = storePath("absent");
+    EXPECT_EQ(createUntitledNote("Untitled.md"), std::optional<std::string>("Untitled.md"));
+    EXPECT_FALSE(fs::exists(root / "absent"));
 }
 
 TEST_F(NoteFilesTest, DeleteRemovesPlainAndReadOnlyNotes) {

@@ -1,8 +1,12 @@
 #include "store_fixture.h"
 
+#include "store/fs.h"
 #include "store/note_files.h"
 #include "store/note_listing.h"
 #include "store/notes_folder.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace store_test {
 namespace {
@@ -84,6 +88,62 @@ TEST_F(NoteListingTest, FolderThatIsMissingListsNothing) {
     notesDir = storePath("absent");
     EXPECT_TRUE(listNotes().empty());
 }
+
+// Reading a folder only up to its first file (enough to know whether to seed
+// it) gives the start of the whole listing, in the system's same order, up to
+// and including its first entry that is not a folder: a folder of thousands
+// of notes is not read through for that.
+struct ExtentCase {
+    const char* label;
+    int files;
+    int folders;
+};
+
+class ListUntilFirstFileTest : public NoteListingTest,
+                               public ::testing::WithParamInterface<ExtentCase> {};
+
+std::vector<std::pair<std::string, FsEntryKind>> entriesOf(const FsListing& listing) {
+    std::vector<std::pair<std::string, FsEntryKind>> entries;
+    for (const FsEntry& entry : listing.entries) {
+        entries.emplace_back(entry.name, entry.kind);
+    }
+    return entries;
+}
+
+TEST_P(ListUntilFirstFileTest, StopsRightAfterTheFirstFile) {
+    for (int i = 0; i < GetParam().files; ++i) {
+        addFile("note " + std::to_string(i) + ".md");
+    }
+    for (int i = 0; i < GetParam().folders; ++i) {
+        fs::create_directories(notes() / ("folder " + std::to_string(i)));
+    }
+    const FsListing whole = fsListFolder(notesDir, FsListExtent::everything);
+    ASSERT_TRUE(whole.status.ok) << whole.status.message;
+    ASSERT_EQ(whole.entries.size(),
+              static_cast<std::size_t>(GetParam().files + GetParam().folders));
+    auto firstFile =
+        std::find_if(whole.entries.begin(), whole.entries.end(),
+                     [](const FsEntry& entry) { return entry.kind != FsEntryKind::folder; });
+    FsListing expected;
+    expected.entries.assign(whole.entries.begin(),
+                            firstFile == whole.entries.end() ? firstFile : firstFile + 1);
+
+    const FsListing partial = fsListFolder(notesDir, FsListExtent::untilFirstFile);
+
+    EXPECT_TRUE(partial.status.ok) << partial.status.message;
+    EXPECT_EQ(entriesOf(partial), entriesOf(expected));
+}
+
+const ExtentCase extentCases[] = {
+    {"Empty", 0, 0},
+    {"OnlyFoldersAreReadThrough", 0, 40},
+    {"OnlyFiles", 40, 0},
+    {"FilesAndFolders", 40, 40},
+    {"OneFileAmongFolders", 1, 60},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, ListUntilFirstFileTest, ::testing::ValuesIn(extentCases),
+                         LabelName());
 
 #ifndef _WIN32
 // A link to a folder is not a folder here: it is judged by its name.

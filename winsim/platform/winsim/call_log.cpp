@@ -7,6 +7,9 @@ namespace winsim {
 
 namespace {
 
+// The program's main body runs first; the platform only when called.
+bool programRuns = true;
+
 std::map<std::string, int, std::less<>>& counts() {
     static std::map<std::string, int, std::less<>> perProcedure;
     return perProcedure;
@@ -30,6 +33,18 @@ void clearCallLog() {
 int callCount(std::string_view procedure) {
     auto found = counts().find(procedure);
     return found == counts().end() ? 0 : found->second;
+}
+
+bool programCodeRunning() {
+    return programRuns;
+}
+
+CodeRunning::CodeRunning(bool program) : previous(programRuns) {
+    programRuns = program;
+}
+
+CodeRunning::~CodeRunning() {
+    programRuns = previous;
 }
 
 } // namespace winsim

@@ -294,6 +294,9 @@ LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         setWholeText(window, text);
+        if (desktop().faults.afterEditTextSet) {
+            desktop().faults.afterEditTextSet();
+        }
         return 1;
     }
     case WM_GETTEXT:

@@ -23,6 +23,7 @@ template <class Signature> struct Logged;
 template <class Result, class... Args> struct Logged<Result(Args...)> {
     template <Result (*Procedure)(Args...), const char* Name> static Result call(Args... args) {
         recordCall(Name);
+        const CodeRunning platform(false);
         return Procedure(args...);
     }
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 
 namespace winsim {
@@ -19,6 +20,10 @@ struct Faults {
     // The file dialogs find every chosen path too long for the caller's
     // buffer (no path on this system is as long as the largest buffer).
     bool chosenPathsTooLong = false;
+    // Called each time an EDIT control has taken a whole new text: the
+    // moment a test stages what strikes right after (memory running out in
+    // the program, say).
+    std::function<void()> afterEditTextSet;
 };
 
 Faults& faults();

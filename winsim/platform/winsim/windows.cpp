@@ -1,4 +1,5 @@
 // Window classes, creating and destroying windows, and sending messages.
+#include "winsim/call_log.h"
 #include "winsim/procedures.h"
 #include "winsim/system_constants.h"
 #include "winsim/units.h"
@@ -117,6 +118,8 @@ LRESULT send(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window == nullptr || window->destroyed || window->procedure == nullptr) {
         return 0;
     }
+    const bool programsOwn = window->windowClass != nullptr && !window->windowClass->predefined;
+    const CodeRunning whose(programsOwn);
     return window->procedure(handleOf(window), message, wParam, lParam);
 }
 
