@@ -147,12 +147,13 @@ class Desktop:
         env["VN_WINE_RUN_DIR"] = self.run_dir
         return env
 
-    def _run(self, argv, timeout=30, check=True):
+    def _run(self, argv, timeout=30, check=True, text=True):
         result = subprocess.run(argv, env=self._env() if self.display else None,
-                                capture_output=True, text=True, timeout=timeout)
+                                capture_output=True, text=text, timeout=timeout)
         if check and result.returncode != 0:
+            stderr = result.stderr if text else result.stderr.decode(errors="replace")
             raise StepFailed(f"{' '.join(argv)} exited {result.returncode}: "
-                             f"{result.stderr.strip()[-2000:]}")
+                             f"{stderr.strip()[-2000:]}")
         return result.stdout
 
     # ---- Wine -------------------------------------------------------------
@@ -173,6 +174,11 @@ class Desktop:
     def output(self, program, *args, timeout=600):
         """Runs a Windows console program to its end; gives what it printed."""
         return self._run([WINE_EXEC, program, *args], timeout=timeout)
+
+    def outputBytes(self, program, *args, timeout=600):
+        """Runs a Windows console program to its end; gives the bytes it
+        printed, undecoded."""
+        return self._run([WINE_EXEC, program, *args], timeout=timeout, text=False)
 
     def killWine(self):
         """Ends every Wine process of this prefix (and only of this prefix)."""
