@@ -20,8 +20,7 @@ LISTED = sorted(FOLDER)
 TYPED = "typed "
 
 DELETE_CAPTION = "Delete Note"
-# FormatMessage's text for ERROR_INVALID_NAME (123), under Wine as on Windows.
-INVALID_NAME_MESSAGE = "The filename, directory name, or volume label syntax is incorrect."
+ERROR_INVALID_NAME = 123
 REFUSED_TEXT = b"words for a device"
 
 
@@ -68,15 +67,15 @@ class DeviceNameStory(NotesProgram):
         self.saveAs("con", answerReplace=True)
         box = self.waitForBox()
         shown = self.boxText()
-        expected = (f"Could not save file:\nopen {self.windowsNotePath('con.md')}: "
-                    f"{INVALID_NAME_MESSAGE}")
         print(f"screenshot of the refused Save As: {self.desktop.screenshot('save-as-con.png')}")
         self.desktop.keys(box, "Return")
         self.waitNoBox()
-        if shown != expected:
-            raise StepFailed(f"the box says {shown!r}, expected {expected!r}")
         self.waitCaption(caption("con.md", modified=True))
         self.expectFolder({PLAIN: FOLDER[PLAIN]})
+        expected = (f"Could not save file:\nopen {self.windowsNotePath('con.md')}: "
+                    f"{self.systemMessage(ERROR_INVALID_NAME)}")
+        if shown != expected:
+            raise StepFailed(f"the box says {shown!r}, expected {expected!r}")
 
     def refusedTextSavesUnderAnotherName(self):
         self.saveAs("kept")
@@ -84,8 +83,8 @@ class DeviceNameStory(NotesProgram):
         self.expectFolder({PLAIN: FOLDER[PLAIN], "kept.md": REFUSED_TEXT})
 
 
-def deviceNameStories(desktop, exe, window_texts):
-    story = DeviceNameStory(desktop, exe, window_texts)
+def deviceNameStories(desktop, exe, helpers):
+    story = DeviceNameStory(desktop, exe, helpers)
     stories = [[
         (f"{name!r} in a folder of device-named notes opens from the list showing its bytes",
          lambda name=name: story.opensShowingItsBytes(name)),

@@ -153,8 +153,8 @@ class WholeSaveStory(NotesProgram):
             raise StepFailed("; ".join(faults))
 
 
-def wholeSaveStories(desktop, exe, window_texts):
-    story = WholeSaveStory(desktop, exe, window_texts)
+def wholeSaveStories(desktop, exe, helpers):
+    story = WholeSaveStory(desktop, exe, helpers)
     return [
         [
             ("a note chosen from the list on a folder holding it alone",

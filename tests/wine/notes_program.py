@@ -56,10 +56,10 @@ def unescape(text):
 class NotesProgram:
     """One run of the program after another on the same Wine desktop."""
 
-    def __init__(self, desktop, exe, window_texts):
+    def __init__(self, desktop, exe, helpers):
         self.desktop = desktop
         self.exe = exe
-        self.window_texts = window_texts
+        self.helpers = helpers  # the folder of hold_file.exe and the other helper programs
         self.notes = os.path.join(desktop.profileDir(), "Documents", "Vintrel Notes")
         self.program = None
         self.window = None
@@ -182,7 +182,8 @@ class NotesProgram:
     def windowTexts(self):
         """The visible top-level windows as (caption, [(class, text), ...]),
         read inside Wine by window_texts.exe."""
-        printed = self.desktop.outputBytes(self.window_texts, timeout=60).decode("utf-8")
+        printed = self.desktop.outputBytes(self.helper("window_texts.exe"), timeout=60)
+        printed = printed.decode("utf-8")
         windows = []
         for line in printed.splitlines():
             kind, _, rest = line.partition("\t")
@@ -192,6 +193,14 @@ class NotesProgram:
                 control, _, text = rest.partition("\t")
                 windows[-1][1].append((control, unescape(text)))
         return windows
+
+    def helper(self, name):
+        return os.path.join(self.helpers, name)
+
+    def systemMessage(self, code):
+        """The system's own text for an error code, as the program shows it."""
+        return self.desktop.outputBytes(self.helper("system_message.exe"), str(code),
+                                        timeout=60).decode("utf-8")
 
     def boxText(self, title=APP):
         """The message of a box with this caption (its non-empty static

@@ -52,9 +52,9 @@ class NotesStory(NotesProgram):
     """The program's first run on a fresh profile and a second one on the
     folder it left, step by step."""
 
-    def __init__(self, desktop, exe, window_texts, holder):
-        super().__init__(desktop, exe, window_texts)
-        self.holder = holder
+    def __init__(self, desktop, exe, helpers):
+        super().__init__(desktop, exe, helpers)
+        self.holder = self.helper("hold_file.exe")
 
     # ---- the cases --------------------------------------------------------
 
@@ -279,6 +279,9 @@ class NotesStory(NotesProgram):
         return probe
 
 
+# The other Windows programs the stories run, built with the exe.
+HELPERS = ("hold_file.exe", "system_message.exe", "window_texts.exe")
+
 # A note written in Windows-1252: "café" with E9 for the é.
 CAFE_1252 = b"caf\xe9"
 
@@ -293,8 +296,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--exe", default=os.path.join(REPO, "build", "windows", "VintrelNotes.exe"))
     parser.add_argument("--log-dir", default=os.path.join(REPO, "build", "windows", "e2e"))
-    parser.add_argument("--helpers", help="the folder holding hold_file.exe and "
-                        "window_texts.exe (default: tests beside the exe)")
+    parser.add_argument("--helpers", help=f"the folder holding {', '.join(HELPERS)} (default: "
+                        "tests beside the exe)")
     args = parser.parse_args()
     missing = requireTools()
     if missing:
@@ -305,15 +308,13 @@ def main():
                                "cmake --build --preset windows")
     exe = os.path.abspath(args.exe)
     helpers = os.path.abspath(args.helpers or os.path.join(os.path.dirname(exe), "tests"))
-    holder, window_texts = (os.path.join(helpers, name)
-                            for name in ("hold_file.exe", "window_texts.exe"))
-    for helper in (holder, window_texts):
-        if not os.path.isfile(helper):
-            return failBeforeStart(f"no {os.path.basename(helper)} in {helpers}: build it with "
+    for helper in HELPERS:
+        if not os.path.isfile(os.path.join(helpers, helper)):
+            return failBeforeStart(f"no {helper} in {helpers}: build it with "
                                    "cmake --build --preset windows")
 
     def stories(desktop):
-        story = NotesStory(desktop, exe, window_texts, holder)
+        story = NotesStory(desktop, exe, helpers)
         return [[
             ("first start seeds Welcome.md and Ideas.md and shows the caption Vintrel Notes",
              story.firstStartSeedsTheFolder),
@@ -341,8 +342,7 @@ def main():
              story.noteWithALongPathSaves),
             ("closing a window with nothing unsaved ends with status 0",
              story.closingACleanWindowEndsWithStatus0),
-        ], *wholeSaveStories(desktop, exe, window_texts),
-            *deviceNameStories(desktop, exe, window_texts)]
+        ], *wholeSaveStories(desktop, exe, helpers), *deviceNameStories(desktop, exe, helpers)]
 
     return runDesktopStories(args.log_dir, stories)
 
