@@ -90,13 +90,19 @@ class WholeSaveStory(NotesProgram):
             faults.append("the folder's events overflowed, some are lost")
         broken = events.touching(JOURNAL, BROKEN_NAME_EVENTS)
         if broken:
-            faults.append(f"{len(broken)} events left {JOURNAL} without its whole text, the "
-                          f"first {[words for _, words, _ in broken[:4]]}")
+            counts = {}
+            for _, words, _ in broken:
+                for word in set(words) & set(BROKEN_NAME_EVENTS):
+                    counts[word] = counts.get(word, 0) + 1
+            faults.append(f"{len(broken)} events left {JOURNAL} without its whole text for a "
+                          f"while: {counts}")
         if reader.missing:
             faults.append(f"{reader.missing} of {reader.reads} reads found no {JOURNAL}")
         if reader.refusedCount:
-            faults.append(f"{reader.refusedCount} reads found {JOURNAL} neither its old nor its "
-                          f"new text, e.g. {[(n, data[:40], len(data)) for n, data in reader.refused]}")
+            seen = [(f"read {number}", f"{len(data)} bytes", data[:40])
+                    for number, data in reader.refused]
+            faults.append(f"{reader.refusedCount} reads found {JOURNAL} holding neither its old "
+                          f"nor its new text: {seen}")
         left = sorted(set(os.listdir(self.notes)) - {JOURNAL})
         if left:
             faults.append(f"the saves left {left} in the notes folder")

@@ -71,11 +71,10 @@ class NotesProgram:
         self.window = self.desktop.waitWindow(APP, timeout=60)
 
     def startOnFolder(self, files, links=None):
-        """Ends what an earlier story left running, makes the notes folder
+        """Ends whatever an earlier story left running, makes the notes folder
         hold exactly these files (name: bytes) and symbolic links (name:
         target) and starts the program."""
-        if self.program and self.program.running():
-            self.program.stop()
+        self.desktop.stopPrograms()
         self.fillFolder(self.notes, files)
         for name, target in (links or {}).items():
             os.symlink(target, self.notePath(name))

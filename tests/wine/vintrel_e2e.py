@@ -204,6 +204,7 @@ class NotesStory(NotesProgram):
         before = self.folderContents()
         self.desktop.keys(self.window, "ctrl+s")
         box = self.waitForBox()
+        shown = self.boxText()
         print(f"screenshot of the failed save: {self.desktop.screenshot('held-note.png')}")
         self.desktop.keys(box, "Return")
         self.waitNoBox()
@@ -218,6 +219,11 @@ class NotesStory(NotesProgram):
         self.desktop.keys(self.window, "ctrl+s")
         self.waitCaption(caption("plan.md"))
         self.expectNote("plan.md", b"plan text draft held")
+        # The note cannot even be opened for the save while it is held.
+        expected = (f"Could not save file:\nopen {self.windowsNotePath('plan.md')}: "
+                    f"{self.systemMessage(ERROR_SHARING_VIOLATION)}")
+        if shown != expected:
+            raise StepFailed(f"the box says {shown!r}, expected {expected!r}")
 
     def noteWithALongPathSaves(self):
         # A name the notes folder lists, long enough for the whole path to
@@ -279,6 +285,8 @@ class NotesStory(NotesProgram):
         return probe
 
 
+ERROR_SHARING_VIOLATION = 32
+
 # The other Windows programs the stories run, built with the exe.
 HELPERS = ("hold_file.exe", "system_message.exe", "window_texts.exe")
 
@@ -335,8 +343,8 @@ def main():
             ("a Windows-1252 note: Ctrl+S asks first, No leaves its bytes, Yes writes EF BF BD",
              story.legacyNoteAsksBeforeItsBytesAreReplaced),
             ("a UTF-8 note saves without a question", story.cleanNoteSavesWithoutAsking),
-            ("a note another program holds: the save fails with a box, keeps the mark and "
-             "leaves the folder as it was; once released Ctrl+S saves",
+            ("a note another program holds: the save fails with a box 'open <path>: ...', keeps "
+             "the mark and leaves the folder as it was; once released Ctrl+S saves",
              story.heldNoteFailsToSaveAndLeavesTheFolderAsItWas),
             ("a note whose path is 260 characters or more opens from the list and saves",
              story.noteWithALongPathSaves),

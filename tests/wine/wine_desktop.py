@@ -109,8 +109,7 @@ class Desktop:
     def stop(self):
         for spy in self.spies:
             spy.stop()
-        for program in self.programs:
-            program.stop()
+        self.stopPrograms()
         if self.run_dir:
             self._run([WINE_EXEC, "--teardown", self.run_dir], timeout=60, check=False)
             self.run_dir = None
@@ -179,6 +178,11 @@ class Desktop:
         """Runs a Windows console program to its end; gives the bytes it
         printed, undecoded."""
         return self._run([WINE_EXEC, program, *args], timeout=timeout, text=False)
+
+    def stopPrograms(self):
+        """Ends every program started here that still runs."""
+        for program in self.programs:
+            program.stop()
 
     def killWine(self):
         """Ends every Wine process of this prefix (and only of this prefix)."""
