@@ -90,6 +90,11 @@ FsListing fsListFolder(std::string_view path, FsListExtent extent = FsListExtent
 // Whether anything stands at the path (a link counts itself, not its target).
 FsStatus fsProbe(std::string_view path);
 
+// Whether two paths reach one file, told by the file's identity (its volume
+// and its index there), links followed; std::nullopt when either cannot be
+// opened.
+std::optional<bool> fsSameFile(std::string_view a, std::string_view b);
+
 struct FsContent {
     FsStatus status;
     std::string bytes;

@@ -130,6 +130,15 @@ FsStatus fsProbe(std::string_view path) {
     return {};
 }
 
+std::optional<bool> fsSameFile(std::string_view a, std::string_view b) {
+    struct stat first {};
+    struct stat second {};
+    if (stat(toPosixPath(a).c_str(), &first) != 0 || stat(toPosixPath(b).c_str(), &second) != 0) {
+        return std::nullopt;
+    }
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 FsContent fsReadFile(std::string_view path) {
     FsContent content;
     const std::string posixPath = toPosixPath(path);

@@ -1,6 +1,8 @@
 // Writing in the POSIX stand-in: the safe replacement of a whole file and
 // the creation of a new one.
+#include "store/device_names.h"
 #include "store/fs_posix_support.h"
+#include "text/paths.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -91,13 +93,23 @@ bool isRefusal(int err) {
 
 // The safe save was refused; an existing note the user may write is then
 // written where it stands, and when it cannot be opened for that (or there
-// is no note yet), the refusal stands.
+// is no note yet), the save fails at "open" with the refusal's code.
 FsStatus writeInPlaceOr(const WriteTarget& target, std::string_view bytes,
                         const FsStatus& refusal) {
-    if (!target.exists) {
-        return refusal;
+    if (target.exists) {
+        if (std::optional<FsStatus> written = tryWriteInPlace(target.path, bytes)) {
+            return *written;
+        }
     }
-    return tryWriteInPlace(target.path, bytes).value_or(refusal);
+    FsStatus notOpened = refusal;
+    notOpened.step = FsStep::open;
+    return notOpened;
+}
+
+// The store never makes a new file under a name Windows reserves for a
+// device, as the Windows backend does not.
+bool refusesNewName(std::string_view path) {
+    return isDeviceName(baseName(path));
 }
 
 // Fills the temporary file, gives it the mode and owner the note must keep,
@@ -128,6 +140,9 @@ FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
     const WriteTarget target = findWriteTarget(posixPath);
     if (!target.status.ok) {
         return target.status;
+    }
+    if (!target.exists && refusesNewName(path)) {
+        return fsFailure(FsStep::open, errorInvalidName);
     }
     if (target.exists && S_ISDIR(target.info.st_mode)) {
         return fsFailureText(FsStep::open, "is a directory");
@@ -161,6 +176,10 @@ FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
 
 FsStatus fsCreateNewFile(std::string_view path, std::string_view bytes) {
     const std::string posixPath = toPosixPath(path);
+    struct stat standing {};
+    if (refusesNewName(path) && lstat(posixPath.c_str(), &standing) != 0 && errno == ENOENT) {
+        return fsFailure(FsStep::open, errorInvalidName);
+    }
     if (ownerLacks(parentOf(posixPath), S_IWUSR)) {
         return fsFailure(FsStep::open, errorAccessDenied);
     }

@@ -1,12 +1,13 @@
 // The Windows backend of the file-system layer: kernel32's wide-character
-// calls. Paths at or past the ordinary length limit go to the system in their
-// extended-length form (\\?\C:\... or \\?\UNC\server\share\...).
+// calls. Every path goes to the system in its extended-length form
+// (\\?\C:\... or \\?\UNC\server\share\...), see systemPath.
 #include "store/fs_messages.h"
 #include "store/fs_read_to_end.h"
 #include "store/fs_windows_support.h"
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -60,7 +61,7 @@ std::string fsAbsolutePath(std::string_view path) {
     if (!wide) {
         return std::string(path);
     }
-    const std::wstring full = fullPathName(*wide);
+    const std::wstring full = exactFullPath(*wide);
     return fromWide(full.data(), full.size());
 }
 
@@ -167,6 +168,60 @@ FsStatus fsProbe(std::string_view path) {
         }
         return {};
     });
+}
+
+namespace {
+
+// A file's identity: FILE_ID_INFO where the file system gives it (ReFS needs
+// its 128-bit index; Wine fills it from the Linux device and inode), else
+// the volume serial number and 64-bit index of GetFileInformationByHandle.
+struct FileIdentity {
+    bool fullId = false;
+    ULONGLONG volume = 0;
+    std::array<BYTE, sizeof(FILE_ID_128)> index{};
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(std::string_view path) {
+    const std::optional<std::wstring> wide = toWide(path);
+    if (!wide) {
+        return std::nullopt;
+    }
+    const HANDLE file = CreateFileW(systemPath(*wide).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::optional<FileIdentity> identity = FileIdentity{};
+    FILE_ID_INFO idInfo{};
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandleEx(file, FileIdInfo, &idInfo, sizeof idInfo)) {
+        identity->fullId = true;
+        identity->volume = idInfo.VolumeSerialNumber;
+        std::copy(std::begin(idInfo.FileId.Identifier), std::end(idInfo.FileId.Identifier),
+                  identity->index.begin());
+    } else if (GetFileInformationByHandle(file, &information)) {
+        identity->volume = information.dwVolumeSerialNumber;
+        const ULONGLONG index =
+            (ULONGLONG{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+        std::copy_n(reinterpret_cast<const BYTE*>(&index), sizeof index, identity->index.begin());
+    } else {
+        identity.reset();
+    }
+    CloseHandle(file);
+    return identity;
+}
+
+} // namespace
+
+std::optional<bool> fsSameFile(std::string_view a, std::string_view b) {
+    const std::optional<FileIdentity> first = identityOf(a);
+    const std::optional<FileIdentity> second = identityOf(b);
+    if (!first || !second) {
+        return std::nullopt;
+    }
+    return *first == *second;
 }
 
 FsContent fsReadFile(std::string_view path) {

@@ -6,9 +6,6 @@
 
 namespace {
 
-// CreateDirectoryW's limit (MAX_PATH less room for an 8.3 name) is the
-// smallest of the calls used here, so every path from its length on goes long.
-constexpr std::size_t ordinaryPathLimit = 248;
 constexpr DWORD writeChunk = 1u << 30;
 
 bool startsWith(std::wstring_view text, std::wstring_view prefix) {
@@ -43,15 +40,34 @@ std::wstring fullPathName(const std::wstring& path) {
     return full;
 }
 
-// The form to hand to the system. The extended form is taken literally, so it
-// needs a full path with backslashes and no "." or ".." elements, which
-// GetFullPathNameW makes.
+// The folder is made full by GetFullPathNameW, which also turns slashes into
+// backslashes and drops "." and ".." elements; the last element is kept as
+// it is, since GetFullPathNameW would drop its trailing dots and blanks and
+// turn a device's name ("nul.md") into the device.
+std::wstring exactFullPath(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L"\\/");
+    const std::size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
+    const std::wstring_view name = std::wstring_view(path).substr(nameStart);
+    const bool driveRelative =
+        separator == std::wstring::npos && path.size() >= 2 && path[1] == L':';
+    if (name.empty() || name == L"." || name == L".." || driveRelative) {
+        return fullPathName(path);
+    }
+    const std::wstring folder = separator == std::wstring::npos ? L"." : path.substr(0, nameStart);
+    return joinWide(fullPathName(folder), name);
+}
+
+// The extended form is taken literally, so every path, short or long, goes to
+// the system as the full path it names: the file of that exact name, never a
+// device and never a name with its trailing dots dropped.
 std::wstring systemPath(const std::wstring& path) {
-    if (path.size() < ordinaryPathLimit || startsWith(path, L"\\\\?\\") ||
-        startsWith(path, L"\\\\.\\")) {
+    if (startsWith(path, L"\\\\?\\") || startsWith(path, L"\\\\.\\")) {
         return path;
     }
-    const std::wstring full = fullPathName(path);
+    const std::wstring full = exactFullPath(path);
+    if (startsWith(full, L"\\\\?\\") || startsWith(full, L"\\\\.\\")) {
+        return full;
+    }
     if (startsWith(full, L"\\\\")) {
         return L"\\\\?\\UNC\\" + full.substr(2);
     }
@@ -88,14 +104,7 @@ std::wstring joinWide(const std::wstring& folder, std::wstring_view name) {
     return joined;
 }
 
-bool runningUnderWine() {
-    // Wine's ntdll exports its version; Windows' does not.
-    static const bool underWine = [] {
-        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-    }();
-    return underWine;
-}
+BOOL(WINAPI* moveFileForSwap)(LPCWSTR, LPCWSTR, DWORD) = MoveFileExW;
 
 FsStatus lastFailure(FsStep step) {
     return fsFailure(step, GetLastError());

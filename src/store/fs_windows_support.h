@@ -17,7 +17,8 @@
 #include <string_view>
 #include <type_traits>
 
-// Attributes a note keeps through a save; ReplaceFileW does not carry them over.
+// Attributes a note keeps through a save: the swap renames a new file over the
+// note, and the new file is made with them.
 constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 // The attributes SetFileAttributesW accepts.
@@ -50,7 +51,12 @@ std::string fromWide(const wchar_t* text, std::size_t length);
 
 // The full path GetFullPathNameW makes, or the path itself when it cannot.
 std::wstring fullPathName(const std::wstring& path);
-// The form to hand to the system: extended-length from the ordinary limit on.
+// The full path with its last element exactly as given (trailing dots and
+// blanks, a device's name): the file the user picked, not what
+// GetFullPathNameW would make of it.
+std::wstring exactFullPath(const std::wstring& path);
+// The form to hand to the system at every length: extended-length
+// (\\?\C:\... or \\?\UNC\server\share\...) built from exactFullPath.
 std::wstring systemPath(const std::wstring& path);
 // The folder holding the path; "C:\" for an element right below a drive root.
 std::wstring parentOf(const std::wstring& path);
@@ -67,6 +73,6 @@ FsStatus flushAndClose(HANDLE file);
 // std::nullopt when it cannot be opened for writing.
 std::optional<FsStatus> tryWriteInPlace(const std::wstring& path, std::string_view bytes);
 
-// Whether the program runs under Wine, whose ReplaceFileW mishandles
-// extended-length paths.
-bool runningUnderWine();
+// The call that renames the temporary file over the note, MoveFileExW unless a
+// test stages its failures.
+extern BOOL(WINAPI* moveFileForSwap)(LPCWSTR from, LPCWSTR to, DWORD flags);

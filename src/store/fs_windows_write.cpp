@@ -1,6 +1,18 @@
 // Writing in the Windows backend: the safe replacement of a whole file and
 // the creation of a new one.
+//
+// A save writes the new text to a temporary file beside the note and renames
+// it over the note in one step (MoveFileExW with MOVEFILE_REPLACE_EXISTING:
+// one rename on NTFS, one rename(2) under Wine), so the note's name holds
+// the whole old text or the whole new one at every instant. ReplaceFileW is
+// not used: under Wine it moves the note aside and deletes it before the new
+// file arrives, and on Windows its failure 1176 leaves no note at all. The
+// new file takes the note's kept attributes and its creation time; it does
+// not take an explicit security descriptor (it gets the folder's inherited
+// one), named streams, an object id or the old 8.3 short name.
+#include "store/device_names.h"
 #include "store/fs_windows_support.h"
+#include "text/paths.h"
 
 namespace {
 
@@ -56,16 +68,17 @@ TempFile createTempFile(const std::wstring& folder, DWORD attributes) {
     return temp;
 }
 
-// The file a write lands in: the path itself, or for a link the file it names.
+// The file a write lands in: for a link, the file it finally names.
 struct WriteTarget {
     FsStatus status;
     std::wstring path;
     bool exists = false;
     DWORD attributes = 0;
+    FILETIME created{};
 };
 
-// The path of the file a link finally names; std::nullopt with the last
-// error set when it cannot be found.
+// The path of the file a handle opened on `path` reaches, links followed;
+// std::nullopt with the last error set when it cannot be found.
 std::optional<std::wstring> finalPathOf(const std::wstring& path) {
     const HANDLE file = CreateFileW(systemPath(path).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -90,40 +103,48 @@ std::optional<std::wstring> finalPathOf(const std::wstring& path) {
     return finalPath;
 }
 
+bool isMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Every existing note is resolved to its final path, not only those marked as
+// reparse points: under Wine a symbolic link made on the Linux side shows no
+// such mark, and a rename over it would turn the link into a plain file.
 WriteTarget findWriteTarget(const std::wstring& path) {
     WriteTarget target;
-    target.path = fullPathName(path);
-    target.attributes = GetFileAttributesW(systemPath(target.path).c_str());
-    if (target.attributes == INVALID_FILE_ATTRIBUTES) {
+    target.path = exactFullPath(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(systemPath(target.path).c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        if (!isMissing(error)) {
             target.status = fsFailure(FsStep::open, error);
         }
         return target;
     }
-    if ((target.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        // Saving through a link keeps the link: the new content goes to the
-        // file it names, found through a handle opened on it.
-        const std::optional<std::wstring> finalPath = finalPathOf(target.path);
-        if (!finalPath) {
-            target.status = lastFailure(FsStep::open);
-            return target;
-        }
+    const std::optional<std::wstring> finalPath = finalPathOf(target.path);
+    if (finalPath) {
         target.path = *finalPath;
-        target.attributes = GetFileAttributesW(systemPath(target.path).c_str());
-        if (target.attributes == INVALID_FILE_ATTRIBUTES) {
+        if (!GetFileAttributesExW(systemPath(target.path).c_str(), GetFileExInfoStandard, &data)) {
             target.status = lastFailure(FsStep::open);
             return target;
         }
+    } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        target.status = lastFailure(FsStep::open);
+        return target;
     }
+    // A plain file whose final path the system cannot tell (some RAM disks and
+    // network redirectors cannot) is saved where it stands.
+    target.attributes = data.dwFileAttributes;
+    target.created = data.ftCreationTime;
     target.exists = true;
     return target;
 }
 
-// Whether the note can be moved aside, found out before anything is made:
-// Wine's ReplaceFileW leaves its scratch file behind when the move fails. A
-// busy note gets the same short wait as the swap itself; any other answer
-// is left to the swap to meet.
+// Whether the note can be renamed over, found out before anything is made,
+// so that a note another program holds costs no temporary file. A busy note
+// gets the same short wait as the swap itself; any other answer is left to
+// the swap to meet. A note that cannot be opened for the rename fails at
+// "open".
 FsStatus waitUntilMovable(const std::wstring& path) {
     for (int attempt = 0;; ++attempt) {
         const HANDLE file = CreateFileW(systemPath(path).c_str(), DELETE,
@@ -138,77 +159,59 @@ FsStatus waitUntilMovable(const std::wstring& path) {
             return {};
         }
         if (attempt == busyRetries) {
-            return fsFailure(FsStep::write, error);
+            return fsFailure(FsStep::open, error);
         }
         waitForBusyFile(attempt);
     }
 }
 
 // The safe save was refused; a note the user may write is then written where
-// it stands, and when it cannot even be opened for that, the refusal stands.
+// it stands, and when it cannot even be opened for that, the save fails at
+// "open" with the refusal's code.
 FsStatus writeInPlaceOr(const std::wstring& path, std::string_view bytes, const FsStatus& refusal) {
-    return tryWriteInPlace(path, bytes).value_or(refusal);
+    if (std::optional<FsStatus> written = tryWriteInPlace(path, bytes)) {
+        return *written;
+    }
+    FsStatus notOpened = refusal;
+    notOpened.step = FsStep::open;
+    return notOpened;
 }
 
-FsStatus moveIntoPlace(const std::wstring& temp, const std::wstring& target) {
+// A swap that reported a failure yet took the temporary file away from its
+// name did rename it: the note holds the new text.
+bool tempWasMoved(const std::wstring& temp) {
+    return GetFileAttributesW(systemPath(temp).c_str()) == INVALID_FILE_ATTRIBUTES &&
+           GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+struct Swap {
+    FsStatus status;
+    bool tempMoved = false;
+};
+
+Swap moveIntoPlace(const std::wstring& temp, const std::wstring& target) {
     for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(systemPath(temp).c_str(), systemPath(target).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (moveFileForSwap(systemPath(temp).c_str(), systemPath(target).c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             return {};
         }
         const DWORD error = GetLastError();
+        if (tempWasMoved(temp)) {
+            // The rename was not confirmed stored, so the save is told as
+            // failed and the user saves again; there is nothing to undo.
+            return {fsFailure(FsStep::write, error), true};
+        }
         if (!isBusy(error) || attempt == busyRetries) {
-            return fsFailure(FsStep::write, error);
+            return {fsFailure(FsStep::write, error), false};
         }
         waitForBusyFile(attempt);
     }
 }
 
-struct Replacement {
-    FsStatus status;
-    bool tempHoldsOnlyCopy = false; // the old file is gone: the temp must stay
-};
-
-// ReplaceFileW keeps the old file's security, creation time, short name and
-// streams, and swaps the content in one step. It is documented to take
-// extended-length paths; Wine 8.0's does not (it fails with ERROR_INVALID_NAME
-// or corrupts its caller's stack, depending on the path), so under Wine a
-// note whose path goes in the extended form is swapped by a plain move, whose
-// only loss there is what Wine does not keep anyway.
-Replacement replaceExisting(const std::wstring& temp, const WriteTarget& target) {
-    Replacement replacement;
-    if (runningUnderWine() && systemPath(target.path) != target.path) {
-        replacement.status = moveIntoPlace(temp, target.path);
-        return replacement;
-    }
-    for (int attempt = 0;; ++attempt) {
-        if (ReplaceFileW(systemPath(target.path).c_str(), systemPath(temp).c_str(), nullptr,
-                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-            break;
-        }
-        const DWORD error = GetLastError();
-        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_FILE_NOT_FOUND) {
-            // The old file is already gone and the temporary one still holds
-            // the new text under its own name: finish the move here.
-            replacement.status = moveIntoPlace(temp, target.path);
-            replacement.tempHoldsOnlyCopy =
-                !replacement.status.ok && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
-            return replacement;
-        }
-        if (!isBusy(error) || attempt == busyRetries) {
-            replacement.status = fsFailure(FsStep::write, error);
-            return replacement;
-        }
-        waitForBusyFile(attempt);
-    }
-    // Should the replaced file's marks not have come through, they are put
-    // back; the content is in place either way, so a failure here is ignored.
-    const DWORD now = GetFileAttributesW(systemPath(target.path).c_str());
-    const DWORD wanted = target.attributes & keptAttributes;
-    if (now != INVALID_FILE_ATTRIBUTES && (now & wanted) != wanted) {
-        SetFileAttributesW(systemPath(target.path).c_str(), (now & settableAttributes) | wanted);
-    }
-    return replacement;
+// The store never makes a new file under a device's name, which other
+// Windows programs could neither open nor remove.
+bool refusesNewName(std::string_view path) {
+    return isDeviceName(baseName(path));
 }
 
 } // namespace
@@ -218,6 +221,9 @@ FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
         const WriteTarget target = findWriteTarget(wide);
         if (!target.status.ok) {
             return target.status;
+        }
+        if (!target.exists && refusesNewName(path)) {
+            return fsFailure(FsStep::open, errorInvalidName);
         }
         if (target.exists && (target.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             return fsFailureText(FsStep::open, "is a directory");
@@ -231,8 +237,9 @@ FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
                 return writeInPlaceOr(target.path, bytes, movable);
             }
         }
-        // The temporary file is made in the note's own folder, so the swap stays
-        // on one volume, and with the marks (hidden, ...) the note must keep.
+        // The temporary file is made beside the file the note names, so the
+        // swap stays on one volume, and with the marks (hidden, ...) the note
+        // must keep.
         const DWORD attributes = target.exists && (target.attributes & keptAttributes) != 0
                                      ? target.attributes & keptAttributes
                                      : FILE_ATTRIBUTE_NORMAL;
@@ -243,34 +250,42 @@ FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
                                                        : refused;
         }
         FsStatus status = writeAll(temp.handle, bytes);
+        if (status.ok && target.exists) {
+            // The note's creation time goes with it; where the file system
+            // cannot set one (Wine on most Linux file systems), the new
+            // file's own stays, which loses no text.
+            (void)SetFileTime(temp.handle, &target.created, nullptr, nullptr);
+        }
         if (status.ok) {
             status = flushAndClose(temp.handle);
         } else {
             CloseHandle(temp.handle);
         }
         if (!status.ok) {
-            DeleteFileW(systemPath(temp.path).c_str());
+            // A temporary file that cannot be removed stays; the note is
+            // untouched either way.
+            (void)DeleteFileW(systemPath(temp.path).c_str());
             return status;
         }
-        Replacement replacement;
-        if (target.exists) {
-            replacement = replaceExisting(temp.path, target);
-        } else {
-            replacement.status = moveIntoPlace(temp.path, target.path);
+        const Swap swap = moveIntoPlace(temp.path, target.path);
+        if (swap.status.ok || swap.tempMoved) {
+            return swap.status;
         }
-        if (!replacement.status.ok && !replacement.tempHoldsOnlyCopy) {
-            DeleteFileW(systemPath(temp.path).c_str());
-            if (target.exists && isBusy(replacement.status.code)) {
-                return writeInPlaceOr(target.path, bytes, replacement.status);
-            }
+        (void)DeleteFileW(systemPath(temp.path).c_str()); // as above
+        if (target.exists && isBusy(swap.status.code)) {
+            return writeInPlaceOr(target.path, bytes, swap.status);
         }
-        return replacement.status;
+        return swap.status;
     });
 }
 
 FsStatus fsCreateNewFile(std::string_view path, std::string_view bytes) {
     return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsStatus {
         const std::wstring target = systemPath(wide);
+        if (refusesNewName(path) && GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            isMissing(GetLastError())) {
+            return fsFailure(FsStep::open, errorInvalidName);
+        }
         const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {

@@ -24,7 +24,10 @@ bool rewind(HANDLE file) {
 // cannot tell is left to the growing of the file itself to refuse.
 bool volumeLacksRoom(const std::wstring& path, std::size_t growth) {
     ULARGE_INTEGER available{};
-    const std::wstring folder = systemPath(parentOf(path)) + L"\\";
+    std::wstring folder = systemPath(parentOf(path));
+    if (folder.back() != L'\\') {
+        folder.push_back(L'\\');
+    }
     if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) {
         return false;
     }

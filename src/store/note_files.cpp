@@ -7,6 +7,7 @@
 #include "text/paths.h"
 #include "text/utf.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <unordered_set>
@@ -34,6 +35,14 @@ std::unordered_set<std::string> takenNames() {
         names.insert(asciiLower(entry.name));
     }
     return names;
+}
+
+// A full path as Windows matches names: ASCII letters in any case, either
+// slash.
+std::string comparablePath(std::string_view path) {
+    std::string comparable = asciiLower(fsAbsolutePath(path));
+    std::replace(comparable.begin(), comparable.end(), '/', '\\');
+    return comparable;
 }
 
 std::string readFailureText(const FsStatus& status, std::string_view path) {
@@ -115,7 +124,10 @@ std::string pathTooLongText(DialogPurpose purpose) {
 }
 
 bool sameFilePath(std::string_view a, std::string_view b) {
-    return asciiLower(a) == asciiLower(b);
+    if (const std::optional<bool> same = fsSameFile(a, b)) {
+        return *same;
+    }
+    return comparablePath(a) == comparablePath(b);
 }
 
 std::optional<std::string> nextUntitledName() {

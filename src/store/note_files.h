@@ -27,8 +27,9 @@ std::string outOfMemoryWriteText(std::string_view path);
 enum class DialogPurpose { open, save };
 std::string pathTooLongText(DialogPurpose purpose);
 
-// Whether two full paths name the same file as Windows matches names
-// (ignoring case).
+// Whether two paths name the same file: by the file's identity when both
+// exist (another case, a short name, other slashes or a link all reach it),
+// else by the full paths as Windows matches names (ASCII letters in any case).
 bool sameFilePath(std::string_view a, std::string_view b);
 
 struct WriteOutcome {

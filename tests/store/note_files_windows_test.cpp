@@ -199,7 +199,7 @@ TEST_P(HeldNoteTest, SaveWritesInPlaceOrFailsLeavingTheFolderAsItWas) {
         EXPECT_TRUE(written.ok) << written.failureText;
         EXPECT_EQ(systemBytes(path), std::optional<std::string>("new\n"));
     } else {
-        EXPECT_EQ(written.failureText, "Could not save file:\nwrite " + path + ": " +
+        EXPECT_EQ(written.failureText, "Could not save file:\nopen " + path + ": " +
                                            systemMessage(ERROR_SHARING_VIOLATION));
         EXPECT_EQ(systemBytes(path), std::optional<std::string>("old text\n"));
     }

@@ -1,0 +1,11 @@
+// The names Windows reserves for devices. A file of such a name can exist
+// (made by another system, or through the extended path form), but most
+// Windows programs reach the device instead, so the store never makes one.
+#pragma once
+
+#include <string_view>
+
+// Whether a file name (the last element of a path) is a device's: its part
+// before the first dot, trailing blanks dropped, is CON, PRN, AUX, NUL,
+// COM1-COM9, LPT1-LPT9 or COM/LPT with a superscript 1, 2 or 3, in any case.
+bool isDeviceName(std::string_view name);
