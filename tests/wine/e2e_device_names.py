@@ -3,7 +3,7 @@
 extension): each is an ordinary file to the program, which opens, saves and
 deletes that very file, and never makes a new file of such a name."""
 
-from notes_program import NotesProgram, caption
+from notes_program import NotesProgram, asInEditor, caption
 from wine_desktop import StepFailed, waitFor
 
 DEVICE_NOTES = ["CON.md", "aux.txt", "com1.md", "lpt1.markdown", "nul .md", "nul.md"]
@@ -30,7 +30,7 @@ class DeviceNameStory(NotesProgram):
         self.chooseListed(name, LISTED)
         self.waitCaptionWithoutBox(caption(name))
         shown = self.editorText()
-        if shown != FOLDER[name].decode("utf-8").replace("\n", "\r\n"):
+        if shown != asInEditor(FOLDER[name]):
             raise StepFailed(f"the editor shows {shown!r}")
 
     def savesBackToItself(self, name):

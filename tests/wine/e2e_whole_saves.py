@@ -7,7 +7,7 @@ import string
 import time
 
 from folder_watch import FileReader, FolderEvents
-from notes_program import NotesProgram, caption
+from notes_program import NotesProgram, asInEditor, caption
 from wine_desktop import StepFailed
 
 JOURNAL = "journal.md"
@@ -39,10 +39,6 @@ def namesInBrief(names):
     for name in names:
         examples.setdefault(name[:2], name)
     return f"{len(names)}, e.g. {sorted(examples.values())}" if names else "none"
-
-
-def editorLines(data):
-    return data.decode("utf-8").replace("\n", "\r\n")
 
 
 class WholeSaveStory(NotesProgram):
@@ -119,7 +115,7 @@ class WholeSaveStory(NotesProgram):
         self.chooseListed(LINKED, [LINKED, PLAIN])
         self.waitCaptionWithoutBox(caption(LINKED))
         shown = self.editorText()
-        if shown != editorLines(ELSEWHERE_TEXT):
+        if shown != asInEditor(ELSEWHERE_TEXT):
             raise StepFailed(f"the editor shows {shown!r}, not the linked file's text")
 
     def linkedNoteSavesIntoTheFileItNames(self):

@@ -32,6 +32,11 @@ def crlfLines(*lines):
     return "".join(line + "\r\n" for line in lines).encode("utf-8")
 
 
+def asInEditor(data):
+    """A note's UTF-8 bytes as the editor holds them: CR LF line ends."""
+    return data.decode("utf-8").replace("\r\n", "\n").replace("\n", "\r\n")
+
+
 def windowsPath(path, wine_user=None, notes=None):
     """The Windows path of a file: below the notes folder as the program sees
     it (C:\\users\\<user>\\Documents\\Vintrel Notes), anything else through
