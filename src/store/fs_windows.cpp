@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -170,54 +169,14 @@ FsStatus fsProbe(std::string_view path) {
     });
 }
 
-namespace {
-
-// A file's identity: FILE_ID_INFO where the file system gives it (ReFS needs
-// its 128-bit index; Wine fills it from the Linux device and inode), else
-// the volume serial number and 64-bit index of GetFileInformationByHandle.
-struct FileIdentity {
-    bool fullId = false;
-    ULONGLONG volume = 0;
-    std::array<BYTE, sizeof(FILE_ID_128)> index{};
-    bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> identityOf(std::string_view path) {
-    const std::optional<std::wstring> wide = toWide(path);
-    if (!wide) {
-        return std::nullopt;
-    }
-    const HANDLE file = CreateFileW(systemPath(*wide).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    std::optional<FileIdentity> identity = FileIdentity{};
-    FILE_ID_INFO idInfo{};
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandleEx(file, FileIdInfo, &idInfo, sizeof idInfo)) {
-        identity->fullId = true;
-        identity->volume = idInfo.VolumeSerialNumber;
-        std::copy(std::begin(idInfo.FileId.Identifier), std::end(idInfo.FileId.Identifier),
-                  identity->index.begin());
-    } else if (GetFileInformationByHandle(file, &information)) {
-        identity->volume = information.dwVolumeSerialNumber;
-        const ULONGLONG index =
-            (ULONGLONG{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
-        std::copy_n(reinterpret_cast<const BYTE*>(&index), sizeof index, identity->index.begin());
-    } else {
-        identity.reset();
-    }
-    CloseHandle(file);
-    return identity;
-}
-
-} // namespace
-
 std::optional<bool> fsSameFile(std::string_view a, std::string_view b) {
-    const std::optional<FileIdentity> first = identityOf(a);
-    const std::optional<FileIdentity> second = identityOf(b);
+    const std::optional<std::wstring> wideA = toWide(a);
+    const std::optional<std::wstring> wideB = toWide(b);
+    if (!wideA || !wideB) {
+        return std::nullopt;
+    }
+    const std::optional<FileIdentity> first = identityOf(*wideA);
+    const std::optional<FileIdentity> second = identityOf(*wideB);
     if (!first || !second) {
         return std::nullopt;
     }

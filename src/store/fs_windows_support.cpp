@@ -3,6 +3,7 @@
 #include "text/utf.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -105,6 +106,45 @@ std::wstring joinWide(const std::wstring& folder, std::wstring_view name) {
 }
 
 BOOL(WINAPI* moveFileForSwap)(LPCWSTR, LPCWSTR, DWORD) = MoveFileExW;
+
+HANDLE openToAsk(const std::wstring& path) {
+    return CreateFileW(systemPath(path).c_str(), 0,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::optional<FileIdentity> identityOf(HANDLE file) {
+    FileIdentity identity;
+    FILE_ID_INFO idInfo{};
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandleEx(file, FileIdInfo, &idInfo, sizeof idInfo)) {
+        identity.fullId = true;
+        identity.volume = idInfo.VolumeSerialNumber;
+        std::copy(std::begin(idInfo.FileId.Identifier), std::end(idInfo.FileId.Identifier),
+                  identity.index.begin());
+        return identity;
+    }
+    if (GetFileInformationByHandle(file, &information)) {
+        identity.volume = information.dwVolumeSerialNumber;
+        const ULONGLONG index =
+            (ULONGLONG{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+        std::copy_n(reinterpret_cast<const BYTE*>(&index), sizeof index, identity.index.begin());
+        return identity;
+    }
+    return std::nullopt;
+}
+
+std::optional<FileIdentity> identityOf(const std::wstring& path) {
+    const HANDLE file = openToAsk(path);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const std::optional<FileIdentity> identity = identityOf(file);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+    return identity;
+}
 
 FsStatus lastFailure(FsStep step) {
     return fsFailure(step, GetLastError());

@@ -12,6 +12,7 @@
 
 #include "store/fs.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,23 @@ std::wstring systemPath(const std::wstring& path);
 // The folder holding the path; "C:\" for an element right below a drive root.
 std::wstring parentOf(const std::wstring& path);
 std::wstring joinWide(const std::wstring& folder, std::wstring_view name);
+
+// A file's identity: FILE_ID_INFO where the file system gives it (ReFS needs
+// its 128-bit index; Wine fills it from the Linux device and inode), else the
+// volume serial number and 64-bit index of GetFileInformationByHandle.
+struct FileIdentity {
+    bool fullId = false;
+    ULONGLONG volume = 0;
+    std::array<BYTE, sizeof(FILE_ID_128)> index{};
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file the path reaches, links followed; std::nullopt
+// with the last error set when it cannot be opened or asked.
+std::optional<FileIdentity> identityOf(const std::wstring& path);
+std::optional<FileIdentity> identityOf(HANDLE file);
+// A handle that only asks about the file (no access, every sharing, folders
+// too), so no other program's hold on it is in the way.
+HANDLE openToAsk(const std::wstring& path);
 
 // A failure at `step` with the calling thread's last error.
 FsStatus lastFailure(FsStep step);

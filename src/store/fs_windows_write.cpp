@@ -78,11 +78,11 @@ struct WriteTarget {
 };
 
 // The path of the file a handle opened on `path` reaches, links followed;
-// std::nullopt with the last error set when it cannot be found.
+// std::nullopt with the last error set when it cannot be found. A final path
+// that reaches another file is no answer: Wine's drops a trailing dot or
+// blank from the last element ("a.md." comes back as "a.md").
 std::optional<std::wstring> finalPathOf(const std::wstring& path) {
-    const HANDLE file = CreateFileW(systemPath(path).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = openToAsk(path);
     if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -97,8 +97,13 @@ std::optional<std::wstring> finalPathOf(const std::wstring& path) {
             finalPath = std::move(buffer);
         }
     }
-    const DWORD error = GetLastError();
+    const std::optional<FileIdentity> opened = finalPath ? identityOf(file) : std::nullopt;
+    DWORD error = GetLastError();
     CloseHandle(file);
+    if (finalPath && (!opened || identityOf(*finalPath) != opened)) {
+        finalPath.reset();
+        error = ERROR_CANT_RESOLVE_FILENAME;
+    }
     SetLastError(error);
     return finalPath;
 }

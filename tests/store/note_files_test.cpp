@@ -6,6 +6,7 @@
 #include "store/notes_folder.h"
 #include "text/paths.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace store_test {
@@ -181,6 +182,97 @@ TEST_F(NoteFilesTest, ReadOnlyNoteKeepsItsTextAndMarkAfterARefusedSave) {
     EXPECT_FALSE(writeNote(notePath("locked.md"), "lost").ok);
     EXPECT_EQ(readBytes(notes() / "locked.md"), "kept\n");
     EXPECT_TRUE(fsGetReadOnly(notePath("locked.md")).readOnly);
+}
+
+// ---- Names Windows reserves for devices -----------------------------------------
+
+struct DeviceNameCase {
+    const char* label;
+    const char* name;
+    bool device;
+};
+
+class DeviceNameTest : public NoteFilesTest,
+                       public ::testing::WithParamInterface<DeviceNameCase> {};
+
+// No new file is made under a device's name, which other Windows programs
+// could neither open nor remove; a file of that name that is already there
+// is saved like any other. Names merely like a device's are plain names.
+TEST_P(DeviceNameTest, NoNewFileUnderADeviceNameButAnExistingOneIsSaved) {
+    const DeviceNameCase& c = GetParam();
+    const std::string path = notePath(c.name);
+
+    const WriteOutcome created = writeNote(path, "new\r\n");
+    createEmptyNote(path);
+
+    if (c.device) {
+        EXPECT_EQ(created.failureText,
+                  "Could not save file:\nopen " + path + ": " +
+                      messageFor(errorInvalidName,
+                                 "The filename, directory name, or volume label syntax is "
+                                 "incorrect."));
+        EXPECT_TRUE(namesIn(notes()).empty());
+        writeBytes(notes() / utf8Path(c.name), "there before\n");
+        const WriteOutcome saved = writeNote(path, "saved\r\n");
+        EXPECT_TRUE(saved.ok) << saved.failureText;
+        EXPECT_EQ(readBytes(notes() / utf8Path(c.name)), "saved\n");
+    } else {
+        EXPECT_TRUE(created.ok) << created.failureText;
+        EXPECT_EQ(readBytes(notes() / utf8Path(c.name)), "new\n");
+    }
+    EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{c.name}));
+}
+
+const DeviceNameCase deviceNameCases[] = {
+    {"Con", "con", true},
+    {"ConUpperCase", "CON.md", true},
+    {"Nul", "nul.md", true},
+    {"NulMixedCase", "nUl.txt", true},
+    {"Aux", "aux.markdown", true},
+    {"Prn", "Prn.md", true},
+    {"Com1", "com1.md", true},
+    {"Com9", "COM9.txt", true},
+    {"Lpt1", "lpt1.markdown", true},
+    {"Lpt9", "LPT9.md", true},
+    {"ComSuperscriptOne", "COM\xC2\xB9.md", true},
+    {"LptSuperscriptThree", "lpt\xC2\xB3.md", true},
+    {"BlankBeforeTheDot", "nul .md", true},
+    {"TwoExtensions", "con.tar.md", true},
+    {"LongerWord", "console.md", false},
+    {"LetterBefore", "xnul.md", false},
+    {"Com0", "com0.md", false},
+    {"Com10", "com10.md", false},
+    {"LptWithoutNumber", "lpt.md", false},
+    {"ComSuperscriptFour", "com\xE2\x81\xB4.md", false},
+    {"DeviceAfterTheDot", "notes.nul", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, DeviceNameTest, ::testing::ValuesIn(deviceNameCases), LabelName());
+
+// ---- The same file -----------------------------------------------------------------
+
+std::string withSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// Whether a save would write over the file a note was read from goes by the
+// file when both paths reach one, and by the full paths otherwise.
+TEST_F(NoteFilesTest, SameFileIsToldByTheFileAndAMissingOneByItsPath) {
+    writeBytes(notes() / "note.md", "one");
+    writeBytes(notes() / "other.md", "two");
+    fs::create_directories(notes() / "sub");
+    const std::string note = notePath("note.md");
+
+    EXPECT_TRUE(sameFilePath(note, note));
+    EXPECT_TRUE(sameFilePath(note, withSlashes(note)));
+    EXPECT_TRUE(sameFilePath(note, notePath("sub\\..\\note.md")));
+    EXPECT_FALSE(sameFilePath(note, notePath("other.md")));
+    EXPECT_FALSE(sameFilePath(note, notePath("gone.md")));
+
+    EXPECT_TRUE(sameFilePath(notePath("gone.md"), notePath("GONE.MD")));
+    EXPECT_TRUE(sameFilePath(notePath("gone.md"), withSlashes(notePath("gone.md"))));
+    EXPECT_FALSE(sameFilePath(notePath("gone.md"), notePath("gone 2.md")));
 }
 
 // ---- Next untitled name ------------------------------------------------------------

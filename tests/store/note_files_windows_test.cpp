@@ -3,6 +3,7 @@
 // paths past MAX_PATH checked through the system itself, and the system's own
 // messages.
 #include "store_fixture.h"
+#include "windows_files.h"
 
 #include "store/fs.h"
 #include "store/note_files.h"
@@ -23,34 +24,12 @@ constexpr DWORD marks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 using WindowsNoteFilesTest = NotesTest;
 
-// The extended form of a full path, which the system takes at any length.
-std::wstring systemForm(std::string_view path) {
-    return L"\\\\?\\" + fs::path(std::u8string(path.begin(), path.end())).wstring();
-}
-
 DWORD attributesOf(std::string_view path) {
     return GetFileAttributesW(systemForm(path).c_str());
 }
 
 bool setAttributes(std::string_view path, DWORD attributes) {
     return SetFileAttributesW(systemForm(path).c_str(), attributes) != 0;
-}
-
-// The file's bytes as the system reads them; std::nullopt when it cannot.
-std::optional<std::string> systemBytes(std::string_view path) {
-    const HANDLE file = CreateFileW(systemForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        bytes.append(buffer, got);
-    }
-    CloseHandle(file);
-    return bytes;
 }
 
 // ---- Names match without regard to case ---------------------------------------------

@@ -22,14 +22,34 @@ std::string pathText(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+namespace {
+
+// On Windows the extended form of the absolute path, which reaches the file of
+// that exact name ("nul.md", "a.md.") rather than a device or another file.
+fs::path exactPath(const fs::path& path) {
+#ifdef _WIN32
+    // fs::absolute would drop a trailing dot or blank, as GetFullPathNameW does.
+    const fs::path full = path.is_absolute() ? path : fs::absolute(path);
+    return fs::path(L"\\\\?\\" + fs::path(full).make_preferred().wstring());
+#else
+    return path;
+#endif
+}
+
+} // namespace
+
+fs::path utf8Path(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 void writeBytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(exactPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << "could not write " << pathText(path);
 }
 
 std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(exactPath(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();

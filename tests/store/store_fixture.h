@@ -21,8 +21,12 @@ namespace fs = std::filesystem;
 
 // The path as the UTF-8 text the store takes.
 std::string pathText(const fs::path& path);
+// UTF-8 text as a path (std::filesystem would read a plain char text in the
+// ANSI code page on Windows).
+fs::path utf8Path(std::string_view text);
 
-// The bytes of a file, written and read back exactly.
+// The bytes of a file, written and read back exactly: the file of that very
+// name, also where Windows would reach a device or drop trailing dots.
 void writeBytes(const fs::path& path, std::string_view bytes);
 std::string readBytes(const fs::path& path);
 

@@ -1,0 +1,28 @@
+// What the Windows store tests build and inspect through the system itself:
+// exact names in the extended path form, and symbolic links.
+#pragma once
+
+#include "store_fixture.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace store_test {
+
+// The extended form of a full path, which the system takes at any length and
+// with any last element.
+std::wstring systemForm(std::string_view path);
+
+// The file's bytes as the system reads them; std::nullopt when it cannot.
+std::optional<std::string> systemBytes(std::string_view path);
+
+// Makes `link` a symbolic link to `target` (a full path, or one relative to
+// the link's folder); false when the system made none. Under Wine, whose
+// CreateSymbolicLinkW reports success without making a link, the link is made
+// by Linux's ln, which Wine starts like any program.
+bool makeSymbolicLink(const fs::path& link, const std::string& target);
+
+} // namespace store_test
