@@ -107,11 +107,14 @@ FsContent fsReadFile(std::string_view path);
 // the file's place in one step. A new file gets normal attributes (0644); an
 // existing one keeps its attributes; a link keeps pointing at its target,
 // which gets the new content. A read-only file fails at "open" (code 5); a
-// folder at the path fails at "open" with "is a directory".
+// folder at the path fails at "open" with "is a directory"; a new file under
+// a name Windows reserves for a device (device_names.h) fails at "open" with
+// code 123, while an existing file of such a name is written like any other.
 FsStatus fsReplaceFile(std::string_view path, std::string_view bytes);
 
 // Creates the file with `bytes` only when nothing stands at the path (code 80
-// when something does). A failure partway removes the half-written file.
+// when something does; code 123 for a device's name). A failure partway
+// removes the half-written file.
 FsStatus fsCreateNewFile(std::string_view path, std::string_view bytes);
 
 FsStatus fsRemoveFile(std::string_view path);

@@ -9,7 +9,8 @@
 // file arrives, and on Windows its failure 1176 leaves no note at all. The
 // new file takes the note's kept attributes and its creation time; it does
 // not take an explicit security descriptor (it gets the folder's inherited
-// one), named streams, an object id or the old 8.3 short name.
+// one), named streams, an object id, the old 8.3 short name, or compression
+// and encryption of the note's own (the folder's apply).
 #include "store/device_names.h"
 #include "store/fs_windows_support.h"
 #include "text/paths.h"
