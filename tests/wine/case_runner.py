@@ -59,6 +59,13 @@ def runDesktopStory(log_dir, makeSteps):
     """Makes a fresh Wine desktop, runs the (title, step) pairs that
     makeSteps(desktop) gives on it, and takes it down again; gives the exit
     status."""
+    return runDesktopStories(log_dir, lambda desktop: [makeSteps(desktop)])
+
+
+def runDesktopStories(log_dir, makeStories):
+    """Like runDesktopStory for several stories, lists of (title, step)
+    pairs, one after another on the same desktop: a failed step skips the
+    rest of its own story only, so each later story starts on its own."""
     # Lines appear as they happen even when the output is a pipe or a log.
     sys.stdout.reconfigure(line_buffering=True)
     runner = CaseRunner()
@@ -72,7 +79,8 @@ def runDesktopStory(log_dir, makeSteps):
     try:
         print(f"Wine prefix made in {desktop.timings['prefix']:.1f} s; display {desktop.display}; "
               f"logs in {desktop.log_dir}")
-        runner.runStory(makeSteps(desktop))
+        for steps in makeStories(desktop):
+            runner.runStory(steps)
     finally:
         desktop.stop()
     print(f"total {time.monotonic() - started:.1f} s")

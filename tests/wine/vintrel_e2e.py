@@ -3,30 +3,21 @@
 a fresh profile, the mouse and keyboard, captions read off the X display and
 note files read off the disk.
 
-Usage: tests/wine/vintrel_e2e.py [--exe PATH] [--log-dir DIR]
+Usage: tests/wine/vintrel_e2e.py [--exe PATH] [--log-dir DIR] [--helpers DIR]
 """
 
 import argparse
 import os
-import pwd
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from case_runner import failBeforeStart, runDesktopStory  # noqa: E402
+from case_runner import failBeforeStart, runDesktopStories  # noqa: E402
+from e2e_device_names import deviceNameStories  # noqa: E402
+from e2e_whole_saves import wholeSaveStories  # noqa: E402
+from notes_program import (APP, EDITOR_INK_LEFT, EDITOR_SCROLL_BAR,  # noqa: E402
+                           NotesProgram, caption, crlfLines, windowsPath)
 from wine_desktop import REPO, StepFailed, requireTools, waitFor  # noqa: E402
-
-APP = "Vintrel Notes"
-MARK = "\u25cf "  # BLACK CIRCLE and a blank: unsaved changes
-DASH = " \u2014 "  # EM DASH between the note's name and the program's
-
-
-def caption(name, modified=False):
-    return (MARK if modified else "") + name + DASH + APP
-
-
-def crlfLines(*lines):
-    return "".join(line + "\r\n" for line in lines).encode("utf-8")
 
 
 WELCOME = crlfLines(
@@ -56,43 +47,32 @@ IDEAS = crlfLines(
     "- Try the new coffee place on Tolvanstr.",
 )
 
-# Where the list and the editor are inside the main window's X window, which
-# holds the menu bar and the client area: the list is the left 200 pixels.
-LIST_INK_LEFT, LIST_INK_RIGHT = 8, 190
-EDITOR_SPOT = (500, 300)
-# The editor's text lies right of its edge and left of its vertical scroll bar.
-EDITOR_INK_LEFT, EDITOR_SCROLL_BAR = 206, 30
 
+class NotesStory(NotesProgram):
+    """The program's first run on a fresh profile and a second one on the
+    folder it left, step by step."""
 
-class NotesStory:
-    """One run of the program on a fresh profile, step by step."""
-
-    def __init__(self, desktop, exe, holder):
-        self.desktop = desktop
-        self.exe = exe
-        self.holder = holder
-        self.notes = os.path.join(desktop.profileDir(), "Documents", "Vintrel Notes")
-        self.program = None
-        self.window = None
+    def __init__(self, desktop, exe, helpers):
+        super().__init__(desktop, exe, helpers)
+        self.holder = self.helper("hold_file.exe")
 
     # ---- the cases --------------------------------------------------------
 
     def firstStartSeedsTheFolder(self):
         if os.path.exists(self.notes):
             raise StepFailed(f"{self.notes} exists before the first start")
-        self.program = self.desktop.launch(self.exe, name="VintrelNotes")
-        self.window = self.desktop.waitWindow(APP, timeout=60)
+        self.launch()
         self.expectNote("Welcome.md", WELCOME)
         self.expectNote("Ideas.md", IDEAS)
         self.expectFolder({"Ideas.md": IDEAS, "Welcome.md": WELCOME})
 
     def windowListsTheNotes(self):
-        rows = waitFor("the note list to show two names", lambda: self._listRowsSeen(2))
+        rows = waitFor("the note list to show two names", lambda: self.listRowsSeen(2))
         path = self.desktop.screenshot("vintrel-notes.png")
         print(f"screenshot of the window with {len(rows)} notes listed: {path}")
 
     def choosingANoteShowsItsName(self):
-        rows = waitFor("the note list to show two names", lambda: self._listRowsSeen(2))
+        rows = waitFor("the note list to show two names", lambda: self.listRowsSeen(2))
         first, last = rows[1]  # the list shows Ideas.md, then Welcome.md
         self.desktop.click(self.window, 100, (first + last) // 2)
         self.waitCaption(caption("Welcome.md"))
@@ -142,12 +122,7 @@ class NotesStory:
         self.clickEditor()
         self.desktop.type(self.window, "plan text")
         self.waitCaption(caption("Untitled.md", modified=True))
-        self.desktop.keys(self.window, "alt+f")
-        self.desktop.keys(self.window, "a")
-        dialog = self.desktop.waitWindow("Save As")
-        self.desktop.type(dialog, "plan")
-        self.desktop.keys(dialog, "Return")
-        self.desktop.waitNoWindow("Save As")
+        self.saveAs("plan")
         self.waitCaption(caption("plan.md"))
         self.expectNote("plan.md", b"plan text")
         self.expectNote("Untitled.md", b"")
@@ -186,8 +161,7 @@ class NotesStory:
     def legacyNoteAsksBeforeItsBytesAreReplaced(self):
         self.putNote("cafe.md", CAFE_1252)
         self.putNote(LONG_NAME, b"long")
-        self.program = self.desktop.launch(self.exe, name="VintrelNotes")
-        self.window = self.desktop.waitWindow(APP, timeout=60)
+        self.launch()
         self.openThroughDialog("cafe.md")
         self.waitCaption(caption("cafe.md"))
         self.desktop.keys(self.window, "ctrl+s")
@@ -230,6 +204,7 @@ class NotesStory:
         before = self.folderContents()
         self.desktop.keys(self.window, "ctrl+s")
         box = self.waitForBox()
+        shown = self.boxText()
         print(f"screenshot of the failed save: {self.desktop.screenshot('held-note.png')}")
         self.desktop.keys(box, "Return")
         self.waitNoBox()
@@ -244,6 +219,11 @@ class NotesStory:
         self.desktop.keys(self.window, "ctrl+s")
         self.waitCaption(caption("plan.md"))
         self.expectNote("plan.md", b"plan text draft held")
+        # The note cannot even be opened for the save while it is held.
+        expected = (f"Could not save file:\nopen {self.windowsNotePath('plan.md')}: "
+                    f"{self.systemMessage(ERROR_SHARING_VIOLATION)}")
+        if shown != expected:
+            raise StepFailed(f"the box says {shown!r}, expected {expected!r}")
 
     def noteWithALongPathSaves(self):
         # A name the notes folder lists, long enough for the whole path to
@@ -252,9 +232,7 @@ class NotesStory:
                               self.notes)
         if len(windows) < 260:
             raise StepFailed(f"the note's path has only {len(windows)} characters")
-        rows = waitFor("the note list to show six names", lambda: self._listRowsSeen(6))
-        first, last = rows[LISTED.index(LONG_NAME)]
-        self.desktop.click(self.window, 100, (first + last) // 2)
+        self.chooseListed(LONG_NAME, LISTED)
         self.waitCaption(caption(LONG_NAME))
         self.clickEditor()
         self.desktop.keys(self.window, "ctrl+Home")
@@ -274,27 +252,6 @@ class NotesStory:
 
     # ---- steps ------------------------------------------------------------
 
-    def openThroughDialog(self, name):
-        self.desktop.keys(self.window, "ctrl+o")
-        dialog = self.desktop.waitWindow("Open")
-        self.desktop.type(dialog, name)
-        self.desktop.keys(dialog, "Return")
-        self.desktop.waitNoWindow("Open")
-
-    def boxes(self):
-        """Windows captioned with the program's bare name besides the main one."""
-        return [w for w, name in self.desktop.windows() if name == APP and w != self.window]
-
-    def waitForBox(self):
-        def probe():
-            found = self.boxes()
-            return bool(found), (found[0] if found else self.desktop.windowNames())
-
-        return waitFor(f"a box captioned {APP!r}", probe)
-
-    def waitNoBox(self):
-        waitFor("the box to close", lambda: (not self.boxes(), self.desktop.windowNames()))
-
     def holderLog(self):
         return os.path.join(self.desktop.log_dir, "hold_file.log")
 
@@ -305,50 +262,6 @@ class NotesStory:
         except OSError as error:
             return False, str(error)
         return word in lines, lines
-
-    def giveToWineUser(self, path):
-        if os.geteuid() == 0:
-            user = pwd.getpwnam(self.desktop.wineUser())
-            os.chown(path, user.pw_uid, user.pw_gid)
-
-    def putFile(self, path, data):
-        with open(path, "wb") as note:
-            note.write(data)
-        self.giveToWineUser(path)
-
-    def putNote(self, name, data):
-        self.putFile(os.path.join(self.notes, name), data)
-
-
-    def clickEditor(self):
-        self.desktop.click(self.window, *EDITOR_SPOT)
-
-    def openClosePrompt(self):
-        """Alt+F4 on the main window; gives the save prompt, the only other
-        window captioned with the program's bare name."""
-        self.desktop.keys(self.window, "alt+F4")
-
-        def probe():
-            windows = self.desktop.windows()
-            prompts = [w for w, name in windows if name == APP and w != self.window]
-            return bool(prompts), (prompts[0] if prompts else [name for _, name in windows])
-
-        return waitFor(f"a save prompt captioned {APP!r}", probe)
-
-    def waitCaption(self, expected, timeout=20.0):
-        def probe():
-            seen = self.desktop.xdotool("getwindowname", self.window, check=False).rstrip("\n")
-            return seen == expected, seen
-
-        waitFor(f"the caption {expected!r}", probe, timeout)
-
-    def _listRowsSeen(self, count):
-        image = self.desktop.snapshot(self.window)
-        top = image.firstBorderRow(LIST_INK_LEFT, LIST_INK_RIGHT)
-        if top is None:
-            return False, "no list border in the window"
-        rows = image.inkRows(LIST_INK_LEFT, LIST_INK_RIGHT, top)
-        return len(rows) == count, rows
 
     def _editorLineWidths(self):
         """A probe giving the ink widths of the editor's first two lines once
@@ -371,34 +284,11 @@ class NotesStory:
 
         return probe
 
-    def expectNote(self, name, expected):
-        self.expectFile(os.path.join(self.notes, name), expected)
 
-    def expectFile(self, path, expected):
-        name = os.path.basename(path)
+ERROR_SHARING_VIOLATION = 32
 
-        def probe():
-            try:
-                with open(path, "rb") as note:
-                    data = note.read()
-            except OSError as error:
-                return False, str(error)
-            return data == expected, data
-
-        waitFor(f"{name} to hold {expected!r}", probe, timeout=10)
-
-    def expectFolder(self, expected):
-        seen = self.folderContents()
-        if seen != expected:
-            raise StepFailed(f"the notes folder holds {seen!r}, expected {expected!r}")
-
-    def folderContents(self):
-        contents = {}
-        for name in sorted(os.listdir(self.notes)):
-            with open(os.path.join(self.notes, name), "rb") as note:
-                contents[name] = note.read()
-        return contents
-
+# The other Windows programs the stories run, built with the exe.
+HELPERS = ("hold_file.exe", "system_message.exe", "window_texts.exe")
 
 # A note written in Windows-1252: "café" with E9 for the é.
 CAFE_1252 = b"caf\xe9"
@@ -410,22 +300,12 @@ LONG_NAME = "n" * 225 + ".md"
 LISTED = ["Ideas.md", "Untitled.md", "Welcome.md", "cafe.md", LONG_NAME, "plan.md"]
 
 
-def windowsPath(path, wine_user=None, notes=None):
-    """The Windows path of a file: below the notes folder as the program sees
-    it (C:\\users\\<user>\\Documents\\Vintrel Notes), anything else through
-    drive Z:, which Wine maps to the Linux root."""
-    if notes and os.path.commonpath([path, notes]) == notes:
-        inside = os.path.relpath(path, notes).replace("/", "\\")
-        return f"C:\\users\\{wine_user}\\Documents\\Vintrel Notes\\{inside}"
-    return "Z:" + path.replace("/", "\\")
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--exe", default=os.path.join(REPO, "build", "windows", "VintrelNotes.exe"))
     parser.add_argument("--log-dir", default=os.path.join(REPO, "build", "windows", "e2e"))
-    parser.add_argument("--holder", help="hold_file.exe (default: tests/hold_file.exe beside "
-                        "the exe's build folder)")
+    parser.add_argument("--helpers", help=f"the folder holding {', '.join(HELPERS)} (default: "
+                        "tests beside the exe)")
     args = parser.parse_args()
     missing = requireTools()
     if missing:
@@ -435,15 +315,15 @@ def main():
         return failBeforeStart(f"no program at {args.exe}: build it with "
                                "cmake --build --preset windows")
     exe = os.path.abspath(args.exe)
-    holder = os.path.abspath(args.holder or os.path.join(os.path.dirname(exe), "tests",
-                                                         "hold_file.exe"))
-    if not os.path.isfile(holder):
-        return failBeforeStart(f"no hold_file.exe at {holder}: build it with "
-                               "cmake --build --preset windows")
+    helpers = os.path.abspath(args.helpers or os.path.join(os.path.dirname(exe), "tests"))
+    for helper in HELPERS:
+        if not os.path.isfile(os.path.join(helpers, helper)):
+            return failBeforeStart(f"no {helper} in {helpers}: build it with "
+                                   "cmake --build --preset windows")
 
-    def steps(desktop):
-        story = NotesStory(desktop, exe, holder)
-        return [
+    def stories(desktop):
+        story = NotesStory(desktop, exe, helpers)
+        return [[
             ("first start seeds Welcome.md and Ideas.md and shows the caption Vintrel Notes",
              story.firstStartSeedsTheFolder),
             ("the window lists the notes (screenshot)", story.windowListsTheNotes),
@@ -463,16 +343,16 @@ def main():
             ("a Windows-1252 note: Ctrl+S asks first, No leaves its bytes, Yes writes EF BF BD",
              story.legacyNoteAsksBeforeItsBytesAreReplaced),
             ("a UTF-8 note saves without a question", story.cleanNoteSavesWithoutAsking),
-            ("a note another program holds: the save fails with a box, keeps the mark and "
-             "leaves the folder as it was; once released Ctrl+S saves",
+            ("a note another program holds: the save fails with a box 'open <path>: ...', keeps "
+             "the mark and leaves the folder as it was; once released Ctrl+S saves",
              story.heldNoteFailsToSaveAndLeavesTheFolderAsItWas),
             ("a note whose path is 260 characters or more opens from the list and saves",
              story.noteWithALongPathSaves),
             ("closing a window with nothing unsaved ends with status 0",
              story.closingACleanWindowEndsWithStatus0),
-        ]
+        ], *wholeSaveStories(desktop, exe, helpers), *deviceNameStories(desktop, exe, helpers)]
 
-    return runDesktopStory(args.log_dir, steps)
+    return runDesktopStories(args.log_dir, stories)
 
 
 if __name__ == "__main__":

@@ -109,8 +109,7 @@ class Desktop:
     def stop(self):
         for spy in self.spies:
             spy.stop()
-        for program in self.programs:
-            program.stop()
+        self.stopPrograms()
         if self.run_dir:
             self._run([WINE_EXEC, "--teardown", self.run_dir], timeout=60, check=False)
             self.run_dir = None
@@ -147,12 +146,13 @@ class Desktop:
         env["VN_WINE_RUN_DIR"] = self.run_dir
         return env
 
-    def _run(self, argv, timeout=30, check=True):
+    def _run(self, argv, timeout=30, check=True, text=True):
         result = subprocess.run(argv, env=self._env() if self.display else None,
-                                capture_output=True, text=True, timeout=timeout)
+                                capture_output=True, text=text, timeout=timeout)
         if check and result.returncode != 0:
+            stderr = result.stderr if text else result.stderr.decode(errors="replace")
             raise StepFailed(f"{' '.join(argv)} exited {result.returncode}: "
-                             f"{result.stderr.strip()[-2000:]}")
+                             f"{stderr.strip()[-2000:]}")
         return result.stdout
 
     # ---- Wine -------------------------------------------------------------
@@ -173,6 +173,16 @@ class Desktop:
     def output(self, program, *args, timeout=600):
         """Runs a Windows console program to its end; gives what it printed."""
         return self._run([WINE_EXEC, program, *args], timeout=timeout)
+
+    def outputBytes(self, program, *args, timeout=600):
+        """Runs a Windows console program to its end; gives the bytes it
+        printed, undecoded."""
+        return self._run([WINE_EXEC, program, *args], timeout=timeout, text=False)
+
+    def stopPrograms(self):
+        """Ends every program started here that still runs."""
+        for program in self.programs:
+            program.stop()
 
     def killWine(self):
         """Ends every Wine process of this prefix (and only of this prefix)."""
