@@ -203,7 +203,8 @@ TEST_P(DeviceNameTest, NoNewFileUnderADeviceNameButAnExistingOneIsSaved) {
     const std::string path = notePath(c.name);
 
     const WriteOutcome created = writeNote(path, "new\r\n");
-    createEmptyNote(path);
+    // The empty note of New Note in Folder is made the same way.
+    (void)fsCreateNewFile(path, "");
 
     if (c.device) {
         EXPECT_EQ(created.failureText,
