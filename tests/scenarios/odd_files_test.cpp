@@ -17,7 +17,7 @@ const std::string zeroByte = "The file holds a zero byte and is not UTF-8 text."
 // Names that are ordinary here although some are not elsewhere: emoji, a
 // combining mark next to the same letter precomposed, right-to-left text, a
 // right-to-left override, blanks in front and behind, and the device names
-// Windows reserves.
+// Windows reserves (deviceNoteNames).
 const std::vector<std::string> oddNoteNames{
     "\U0001F600 emoji.md",
     "e\u0301cole.md", // e + COMBINING ACUTE ACCENT
@@ -30,6 +30,10 @@ const std::vector<std::string> oddNoteNames{
     "NUL.txt",
     "com1.markdown",
 };
+
+// Files under these names load and save like any other, but the program
+// never makes a new one: other Windows programs could neither open nor remove it.
+const std::vector<std::string> deviceNoteNames{"CON.md", "NUL.txt", "com1.markdown"};
 
 TEST_F(OddFiles, OddNamesAreListedExactlyInByteOrder) {
     for (const std::string& name : oddNoteNames) {
@@ -46,7 +50,7 @@ TEST_F(OddFiles, OddNamesAreListedExactlyInByteOrder) {
 class OddName : public Scenario, public testing::WithParamInterface<std::string> {};
 
 // Each odd name loads its own text, saves back to itself, and is what Save As
-// writes when the user types it.
+// writes when the user types it; a device's name is refused there.
 TEST_P(OddName, LoadsSavesAndIsWrittenBySaveAs) {
     const std::string& name = GetParam();
     const std::string caption = captionOf(name);
@@ -64,6 +68,23 @@ TEST_P(OddName, LoadsSavesAndIsWrittenBySaveAs) {
     user.clickListItem("other.md");
     user.chooseMenu("File", "Save As...");
     user.answerSaveDialog(name);
+    if (std::count(deviceNoteNames.begin(), deviceNoteNames.end(), name) != 0) {
+        user.expectMessageBox("Vintrel Notes",
+                              "Could not save file:\nopen " + notesDirText() + "\\" + name +
+                                  ": The filename, directory name, or volume label syntax is "
+                                  "incorrect.",
+                              MB_ICONWARNING, IDOK);
+        user.step([&] {
+            EXPECT_EQ(user.caption(), captionOf(name, Mark::unsaved));
+            EXPECT_EQ(user.editorText(), "other");
+            EXPECT_EQ(user.listItems(), std::vector<std::string>{"other.md"});
+        });
+        user.close();
+        answerSavePrompt(name, IDNO);
+        EXPECT_EQ(runProgram(), 0);
+        EXPECT_FALSE(std::filesystem::exists(notes() / name));
+        return;
+    }
     user.step([&] {
         EXPECT_EQ(user.caption(), caption);
         std::vector<std::string> listed{name, "other.md"};
