@@ -1,7 +1,7 @@
 // Failure descriptions: "<step> <path>: <message>", the path exactly as
 // passed, whatever bytes it and the message hold; a message that stands alone
 // is the whole description.
-#include "store/fs.h"
+#include "store/failure_texts.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/note_list.h"
+#include "store/failure_texts.h"
 #include "store/note_files.h"
 #include "store/notes_folder.h"
 #include "text/paths.h"
@@ -119,8 +120,7 @@ void doDelete(HWND owner) {
     }
     const DeleteOutcome deleted = deleteNote(currentFile);
     if (!deleted.ok) {
-        messageBox(owner, "Could not delete file:\n" + deleted.description, appName,
-                   MB_ICONWARNING);
+        messageBox(owner, deleted.failureText, appName, MB_ICONWARNING);
         return;
     }
     forgetFile();

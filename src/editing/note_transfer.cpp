@@ -6,6 +6,7 @@
 #include "shell/main_window.h"
 #include "shell/note_list.h"
 #include "shell/wait_cursor.h"
+#include "store/failure_texts.h"
 #include "store/note_files.h"
 #include "store/note_listing.h"
 #include "text/paths.h"

@@ -51,9 +51,6 @@ FsStatus fsFailure(FsStep step, std::uint32_t code);
 // A failure the system did not name, described by the program's own text.
 FsStatus fsFailureText(FsStep step, std::string_view message);
 
-// "<step> <path>: <message>", or the bare message when it stands alone.
-std::string describeFailure(const FsStatus& status, std::string_view path);
-
 // The system's message for a Windows error code: English, no trailing line
 // end, and "winapi error #<code>" when the system has none.
 std::string systemMessage(std::uint32_t code);

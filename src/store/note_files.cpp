@@ -1,5 +1,6 @@
 #include "store/note_files.h"
 
+#include "store/failure_texts.h"
 #include "store/fs.h"
 #include "store/note_names.h"
 #include "store/notes_folder.h"
@@ -13,10 +14,6 @@
 #include <unordered_set>
 
 namespace {
-
-constexpr std::string_view readFailurePrefix = "Could not open file:\n";
-constexpr std::string_view writeFailurePrefix = "Could not save file:\n";
-constexpr std::string_view zeroByteMessage = "The file holds a zero byte and is not UTF-8 text.";
 
 // Probes failing for another reason than a free name (a folder that cannot be
 // read at all) end the untitled search after this many.
@@ -76,14 +73,6 @@ std::optional<std::string> firstFreeUntitledName(const std::unordered_set<std::s
     }
 }
 
-std::string readFailureText(const FsStatus& status, std::string_view path) {
-    return std::string(readFailurePrefix) + describeFailure(status, path);
-}
-
-std::string writeFailureText(const FsStatus& status, std::string_view path) {
-    return std::string(writeFailurePrefix) + describeFailure(status, path);
-}
-
 ReadOutcome readWholeNote(std::string_view path) {
     ReadOutcome outcome;
     const FsContent content = fsReadFile(path);
@@ -96,8 +85,7 @@ ReadOutcome readWholeNote(std::string_view path) {
     // Bytes that are not UTF-8 are left to the editor's conversion, which
     // shows each as U+FFFD.
     if (content.bytes.find('\0') != std::string::npos) {
-        const FsStatus refused = fsFailureText(FsStep::read, zeroByteMessage);
-        outcome.failureText = readFailureText(refused, path);
+        outcome.failureText = readFailureText(zeroByteRefusal(), path);
         return outcome;
     }
     outcome.heldInvalidUtf8 = !survivesUtf16RoundTrip(content.bytes);
@@ -140,20 +128,6 @@ WriteOutcome writeNote(std::string_view path, std::string editorText) {
     }
 }
 
-std::string outOfMemoryReadText(std::string_view path) {
-    return readFailureText(fsFailure(FsStep::read, errorNotEnoughMemory), path);
-}
-
-std::string outOfMemoryWriteText(std::string_view path) {
-    return writeFailureText(fsFailure(FsStep::write, errorNotEnoughMemory), path);
-}
-
-std::string pathTooLongText(DialogPurpose purpose) {
-    const std::string_view prefix =
-        purpose == DialogPurpose::open ? readFailurePrefix : writeFailurePrefix;
-    return std::string(prefix) + systemMessage(errorFilenameTooLong);
-}
-
 bool sameFilePath(std::string_view a, std::string_view b) {
     if (const std::optional<bool> same = fsSameFile(a, b)) {
         return *same;
@@ -190,17 +164,12 @@ std::optional<std::string> createUntitledNote(std::string name) {
 
 DeleteOutcome deleteNote(std::string_view path) {
     DeleteOutcome outcome;
-    const auto describe = [&](const FsStatus& status) {
-        FsStatus asRemove = status;
-        asRemove.step = FsStep::remove;
-        return describeFailure(asRemove, path);
-    };
     const FsReadOnly mark = fsGetReadOnly(path);
     const bool clearedReadOnly = mark.status.ok && mark.readOnly;
     if (clearedReadOnly) {
         const FsStatus cleared = fsSetReadOnly(path, false);
         if (!cleared.ok) {
-            outcome.description = describe(cleared);
+            outcome.failureText = deleteFailureText(cleared, path);
             return outcome;
         }
     }
@@ -211,7 +180,7 @@ DeleteOutcome deleteNote(std::string_view path) {
             // the removal's own failure is still the one to tell.
             (void)fsSetReadOnly(path, true);
         }
-        outcome.description = describe(removed);
+        outcome.failureText = deleteFailureText(removed, path);
         return outcome;
     }
     outcome.ok = true;

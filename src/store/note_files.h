@@ -1,6 +1,7 @@
 // The file-level rules for notes: how a note's bytes become editor text and
-// back, the failure texts, the next untitled name, and creating and deleting
-// notes. Which files are notes, and their order, is note_listing.h's.
+// back, the next untitled name, and creating and deleting notes. Which files
+// are notes, and their order, is note_listing.h's; the failure texts are
+// failure_texts.h's.
 #pragma once
 
 #include <optional>
@@ -17,15 +18,6 @@ struct ReadOutcome {
 };
 // Never throws: running out of memory is a read failure like any other.
 ReadOutcome readNote(std::string_view path);
-
-// The failure texts of a note that could not be read, or written, because
-// memory ran out on the way between the file and the editor.
-std::string outOfMemoryReadText(std::string_view path);
-std::string outOfMemoryWriteText(std::string_view path);
-
-// The failure text of a file dialog that could not hand back the chosen path.
-enum class DialogPurpose { open, save };
-std::string pathTooLongText(DialogPurpose purpose);
 
 // Whether two paths name the same file: by the file's identity when both
 // exist (another case, a short name, other slashes or a link all reach it),
@@ -56,7 +48,7 @@ std::optional<std::string> createUntitledNote(std::string name);
 
 struct DeleteOutcome {
     bool ok = false;
-    std::string description; // "remove <path>: <message>", when not ok
+    std::string failureText; // "Could not delete file:\nremove <path>: <message>", when not ok
 };
 // Removes the file, read-only or not; a file that stays keeps its read-only mark.
 DeleteOutcome deleteNote(std::string_view path);

@@ -44,7 +44,7 @@ TEST_P(ExactNameTest, FileIsReadSavedAndDeletedUnderItsExactName) {
     EXPECT_FALSE(sameFilePath(path, notePath("a.md")));
 
     const DeleteOutcome deleted = deleteNote(path);
-    EXPECT_TRUE(deleted.ok) << deleted.description;
+    EXPECT_TRUE(deleted.ok) << deleted.failureText;
     EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"a.md"}));
 }
 

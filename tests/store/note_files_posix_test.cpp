@@ -156,7 +156,8 @@ TEST_F(PosixNoteFilesTest, RefusedDeleteLeavesTheNoteReadOnlyAndSaysWhy) {
 
     fs::permissions(notes(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_FALSE(deleted.ok);
-    EXPECT_EQ(deleted.description, "remove " + notePath("locked.md") + ": Access is denied.");
+    EXPECT_EQ(deleted.failureText,
+              "Could not delete file:\nremove " + notePath("locked.md") + ": Access is denied.");
     EXPECT_EQ(readBytes(notes() / "locked.md"), "stays");
     EXPECT_TRUE(fsGetReadOnly(notePath("locked.md")).readOnly);
     EXPECT_EQ(modeOf(notes() / "locked.md") & S_IWUSR, 0u);

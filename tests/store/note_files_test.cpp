@@ -383,7 +383,7 @@ TEST_F(NoteFilesTest, DeleteRemovesPlainAndReadOnlyNotes) {
         writeBytes(notes() / "gone.md", "text");
         ASSERT_TRUE(fsSetReadOnly(notePath("gone.md"), readOnly).ok);
         const DeleteOutcome deleted = deleteNote(notePath("gone.md"));
-        EXPECT_TRUE(deleted.ok) << deleted.description;
+        EXPECT_TRUE(deleted.ok) << deleted.failureText;
         EXPECT_FALSE(fs::exists(notes() / "gone.md"));
     }
 }
@@ -391,8 +391,8 @@ TEST_F(NoteFilesTest, DeleteRemovesPlainAndReadOnlyNotes) {
 TEST_F(NoteFilesTest, DeleteOfAMissingNoteDescribesTheFailure) {
     const DeleteOutcome deleted = deleteNote(notePath("missing.md"));
     EXPECT_FALSE(deleted.ok);
-    EXPECT_EQ(deleted.description,
-              "remove " + notePath("missing.md") + ": " +
+    EXPECT_EQ(deleted.failureText,
+              "Could not delete file:\nremove " + notePath("missing.md") + ": " +
                   messageFor(errorFileNotFound, "The system cannot find the file specified."));
 }
 
@@ -400,8 +400,8 @@ TEST_F(NoteFilesTest, DeleteRefusesAFolder) {
     fs::create_directories(notes() / "folder.md");
     const DeleteOutcome deleted = deleteNote(notePath("folder.md"));
     EXPECT_FALSE(deleted.ok);
-    EXPECT_EQ(deleted.description, "remove " + notePath("folder.md") + ": " +
-                                       messageFor(errorAccessDenied, "Access is denied."));
+    EXPECT_EQ(deleted.failureText, "Could not delete file:\nremove " + notePath("folder.md") +
+                                       ": " + messageFor(errorAccessDenied, "Access is denied."));
     EXPECT_TRUE(fs::is_directory(notes() / "folder.md"));
 }
 

@@ -119,7 +119,7 @@ TEST_F(WindowsNoteFilesTest, ReadOnlyNoteRefusesASaveAndIsDeletedAnyway) {
     EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"locked.md"}));
 
     const DeleteOutcome deleted = deleteNote(path);
-    EXPECT_TRUE(deleted.ok) << deleted.description;
+    EXPECT_TRUE(deleted.ok) << deleted.failureText;
     EXPECT_EQ(attributesOf(path), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(namesIn(notes()).empty());
 }
@@ -138,13 +138,13 @@ TEST_F(WindowsNoteFilesTest, DeleteRefusedWhileTheNoteIsHeldOpenKeepsItReadOnly)
     CloseHandle(held);
 
     EXPECT_FALSE(deleted.ok);
-    EXPECT_EQ(deleted.description,
-              "remove " + path + ": " + systemMessage(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(deleted.failureText, "Could not delete file:\nremove " + path + ": " +
+                                       systemMessage(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(systemBytes(path), std::optional<std::string>("stays"));
     EXPECT_NE(attributesOf(path) & FILE_ATTRIBUTE_READONLY, 0u);
 
     const DeleteOutcome released = deleteNote(path);
-    EXPECT_TRUE(released.ok) << released.description;
+    EXPECT_TRUE(released.ok) << released.failureText;
     EXPECT_EQ(attributesOf(path), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -237,7 +237,7 @@ TEST_P(PathLengthTest, NoteIsWrittenReadListedAndDeleted) {
     EXPECT_EQ(listNotes(), (std::vector<std::string>{noteName(path)}));
 
     const DeleteOutcome deleted = deleteNote(path);
-    EXPECT_TRUE(deleted.ok) << deleted.description;
+    EXPECT_TRUE(deleted.ok) << deleted.failureText;
     EXPECT_EQ(systemBytes(path), std::nullopt);
     EXPECT_TRUE(fsListFolder(notesDir).entries.empty());
 }

@@ -1,0 +1,70 @@
+#include "store/failure_texts.h"
+
+namespace {
+
+constexpr std::string_view readFailurePrefix = "Could not open file:\n";
+constexpr std::string_view writeFailurePrefix = "Could not save file:\n";
+constexpr std::string_view deleteFailurePrefix = "Could not delete file:\n";
+constexpr std::string_view zeroByteMessage = "The file holds a zero byte and is not UTF-8 text.";
+
+std::string_view stepWord(FsStep step) {
+    switch (step) {
+    case FsStep::none: return "";
+    case FsStep::open: return "open";
+    case FsStep::read: return "read";
+    case FsStep::write: return "write";
+    case FsStep::close: return "close";
+    case FsStep::remove: return "remove";
+    case FsStep::list: return "list";
+    case FsStep::create: return "create";
+    case FsStep::attributes: return "attributes";
+    }
+    return "";
+}
+
+} // namespace
+
+std::string describeFailure(const FsStatus& status, std::string_view path) {
+    if (status.standsAlone) {
+        return status.message;
+    }
+    std::string description(stepWord(status.step));
+    description += ' ';
+    description += path;
+    description += ": ";
+    description += status.message;
+    return description;
+}
+
+std::string readFailureText(const FsStatus& status, std::string_view path) {
+    return std::string(readFailurePrefix) + describeFailure(status, path);
+}
+
+std::string writeFailureText(const FsStatus& status, std::string_view path) {
+    return std::string(writeFailurePrefix) + describeFailure(status, path);
+}
+
+std::string deleteFailureText(const FsStatus& status, std::string_view path) {
+    // Clearing the read-only mark is part of the removal to the user.
+    FsStatus asRemove = status;
+    asRemove.step = FsStep::remove;
+    return std::string(deleteFailurePrefix) + describeFailure(asRemove, path);
+}
+
+FsStatus zeroByteRefusal() {
+    return fsFailureText(FsStep::read, zeroByteMessage);
+}
+
+std::string outOfMemoryReadText(std::string_view path) {
+    return readFailureText(fsFailure(FsStep::read, errorNotEnoughMemory), path);
+}
+
+std::string outOfMemoryWriteText(std::string_view path) {
+    return writeFailureText(fsFailure(FsStep::write, errorNotEnoughMemory), path);
+}
+
+std::string pathTooLongText(DialogPurpose purpose) {
+    const std::string_view prefix =
+        purpose == DialogPurpose::open ? readFailurePrefix : writeFailurePrefix;
+    return std::string(prefix) + systemMessage(errorFilenameTooLong);
+}
