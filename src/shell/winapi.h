@@ -1,11 +1,13 @@
-// The binding layer: the one place that knows the system libraries by name.
+// The binding layer: the program's window-side edge of the system, and the
+// only code that binds system procedures by name.
 //
 // It declares the platform records with their 64-bit Windows layouts, the
 // messages, styles and flags the program passes or handles (and no others), a
-// table of the procedures taken from the four system libraries (each bound by
-// exported name at its first call), and the small wrappers that turn the
-// program's UTF-8 texts into zero-terminated UTF-16 and back. Program code
-// never includes the platform's own headers.
+// table of the procedures taken from user32, gdi32, comdlg32 and kernel32
+// (each bound by exported name at its first call; natively, from winsim), and
+// the small wrappers that turn the program's UTF-8 texts into zero-terminated
+// UTF-16 and back. Only the shell calls it. Files are the other edge: they go
+// through store/fs.h, never through this table (see docs/architecture.md).
 #pragma once
 
 #include <cstddef>

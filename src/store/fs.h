@@ -1,9 +1,13 @@
-// The file-system layer: the few operations the note store needs.
+// The file-system layer: the program's file edge of the system, and the few
+// operations the note store needs. Only the store calls it.
 //
-// Paths are Windows paths as UTF-8 text. A failure carries the Windows error
-// code and the system's English message for it, so the texts a user sees are
-// the same whichever backend runs: the Windows one (kernel32) or the POSIX
-// stand-in of the native build, which maps errno to the matching Windows code.
+// Two backends: on Windows fs_windows*.cpp calls kernel32 directly (the only
+// program code that includes <windows.h>); natively fs_posix*.cpp works on
+// real files. Files never go through the binding layer of shell/winapi.h, and
+// winsim simulates none. Paths are Windows paths as UTF-8 text. A failure
+// carries the Windows error code and the system's English message for it, so
+// the texts a user sees are the same whichever backend runs: the POSIX
+// stand-in maps errno to the matching Windows code.
 #pragma once
 
 #include <cstdint>
