@@ -5,12 +5,21 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
 
-const char* const stepWords[] = {"open", "read", "write", "close", "remove"};
-const FsStep steps[] = {FsStep::open, FsStep::read, FsStep::write, FsStep::close, FsStep::remove};
+// One row a step the user can meet, with its word; a new step joins here.
+struct StepWord {
+    FsStep step;
+    const char* word;
+};
+const StepWord stepWords[] = {{FsStep::open, "open"},
+                              {FsStep::read, "read"},
+                              {FsStep::write, "write"},
+                              {FsStep::close, "close"},
+                              {FsStep::remove, "remove"}};
 
 } // namespace
 
@@ -18,15 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) {
         return 0;
     }
-    const std::size_t which = data[0] % 5;
+    const StepWord& which = stepWords[data[0] % std::size(stepWords)];
     const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
     const std::size_t split = rest.size() * data[1] / 256;
     const std::string_view path = rest.substr(0, split);
     const std::string_view message = rest.substr(split);
 
-    const FsStatus status = fsFailureText(steps[which], message);
+    const FsStatus status = fsFailureText(which.step, message);
     const std::string expected =
-        std::string(stepWords[which]) + " " + std::string(path) + ": " + std::string(message);
+        std::string(which.word) + " " + std::string(path) + ": " + std::string(message);
     if (describeFailure(status, path) != expected) {
         std::abort();
     }
