@@ -9,8 +9,8 @@ import unittest
 
 SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-layers"
 loader = importlib.machinery.SourceFileLoader("check_layers", str(SCRIPT))
-spec = importlib.util.spec_from_loader("check_layers", loader)
-check_layers = importlib.util.module_from_spec(spec)
+moduleRecord = importlib.util.spec_from_loader("check_layers", loader)
+check_layers = importlib.util.module_from_spec(moduleRecord)
 loader.exec_module(check_layers)
 
 # The headers the planted includes may name, so that bare names resolve.
