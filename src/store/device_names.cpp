@@ -1,6 +1,7 @@
 #include "store/device_names.h"
 
 #include "store/note_names.h"
+#include "text/paths.h"
 
 #include <array>
 
@@ -42,4 +43,8 @@ bool isDeviceName(std::string_view name) {
         }
     }
     return false;
+}
+
+bool refusesNewName(std::string_view path) {
+    return isDeviceName(baseName(path));
 }

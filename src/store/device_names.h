@@ -9,3 +9,7 @@
 // before the first dot, trailing blanks dropped, is CON, PRN, AUX, NUL,
 // COM1-COM9, LPT1-LPT9 or COM/LPT with a superscript 1, 2 or 3, in any case.
 bool isDeviceName(std::string_view name);
+
+// Whether the store refuses to make a new file at `path`: its last element is
+// a device's name, which other Windows programs could neither open nor remove.
+bool refusesNewName(std::string_view path);

@@ -2,7 +2,6 @@
 // the creation of a new one.
 #include "store/device_names.h"
 #include "store/fs_posix_support.h"
-#include "text/paths.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -104,12 +103,6 @@ FsStatus writeInPlaceOr(const WriteTarget& target, std::string_view bytes,
     FsStatus notOpened = refusal;
     notOpened.step = FsStep::open;
     return notOpened;
-}
-
-// The store never makes a new file under a name Windows reserves for a
-// device, as the Windows backend does not.
-bool refusesNewName(std::string_view path) {
-    return isDeviceName(baseName(path));
 }
 
 // Fills the temporary file, gives it the mode and owner the note must keep,

@@ -13,7 +13,6 @@
 // and encryption of the note's own (the folder's apply).
 #include "store/device_names.h"
 #include "store/fs_windows_support.h"
-#include "text/paths.h"
 
 namespace {
 
@@ -212,12 +211,6 @@ Swap moveIntoPlace(const std::wstring& temp, const std::wstring& target) {
         }
         waitForBusyFile(attempt);
     }
-}
-
-// The store never makes a new file under a device's name, which other
-// Windows programs could neither open nor remove.
-bool refusesNewName(std::string_view path) {
-    return isDeviceName(baseName(path));
 }
 
 } // namespace
