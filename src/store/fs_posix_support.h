@@ -24,7 +24,3 @@ FsStatus errnoFailure(FsStep step, int err, const std::string& posixPath);
 FsStatus writeAll(int fd, std::string_view bytes, const std::string& posixPath);
 // Flushes to the device, then closes; the descriptor is closed either way.
 FsStatus syncAndClose(int fd, const std::string& posixPath);
-
-// Writes the note where it stands (see fs_posix_write_in_place.cpp); std::nullopt
-// when it cannot be opened for writing.
-std::optional<FsStatus> tryWriteInPlace(const std::string& posixPath, std::string_view bytes);

@@ -1,0 +1,337 @@
+// The save's steps in the POSIX stand-in (save_steps.h). A file's nature
+// here is its owner and group, its mode and its extended attributes (a POSIX
+// ACL among them); its other names are its link count. The owner-write bit
+// stands in for Windows' read-only mark, on files and folders alike, since
+// root (who runs the tests) would be let through by the kernel.
+#include "store/fs_posix_support.h"
+#include "store/fs_read_to_end.h"
+#include "store/save_steps.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int descriptor(const SaveFile& file) {
+    return static_cast<int>(file.handle);
+}
+
+// Every extended attribute as "name=value" lines, sorted, so that two
+// files' sets compare as texts.
+std::optional<std::string> extendedAttributes(int fd) {
+    const ssize_t listSize = flistxattr(fd, nullptr, 0);
+    if (listSize < 0) {
+        return errno == ENOTSUP ? std::optional<std::string>("") : std::nullopt;
+    }
+    std::string names(static_cast<std::size_t>(listSize), '\0');
+    const ssize_t listed = flistxattr(fd, names.data(), names.size());
+    if (listed < 0) {
+        return std::nullopt;
+    }
+    names.resize(static_cast<std::size_t>(listed));
+    std::vector<std::string> entries;
+    for (std::size_t start = 0; start < names.size();) {
+        const std::string name = names.c_str() + start;
+        start += name.size() + 1;
+        const ssize_t valueSize = fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (valueSize < 0) {
+            return std::nullopt;
+        }
+        std::string value(static_cast<std::size_t>(valueSize), '\0');
+        const ssize_t got = fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got < 0) {
+            return std::nullopt;
+        }
+        value.resize(static_cast<std::size_t>(got));
+        entries.push_back(name + '=' + value);
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string all;
+    for (const std::string& entry : entries) {
+        all += entry + '\n';
+    }
+    return all;
+}
+
+NatureReading natureOfDescriptor(int fd) {
+    NatureReading reading;
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        reading.status = errnoFailure(FsStep::open, errno, "");
+        return reading;
+    }
+    const std::optional<std::string> attributes = extendedAttributes(fd);
+    if (!attributes) {
+        reading.status = errnoFailure(FsStep::open, errno, "");
+        return reading;
+    }
+    reading.nature.owner = std::to_string(info.st_uid) + ':' + std::to_string(info.st_gid);
+    reading.nature.access = std::to_string(info.st_mode & 07777) + '\n' + *attributes;
+    return reading;
+}
+
+// The mode and the attribute lines back out of a nature's access text.
+struct AccessParts {
+    mode_t mode = 0;
+    std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+AccessParts accessParts(const std::string& access) {
+    AccessParts parts;
+    std::size_t lineEnd = access.find('\n');
+    parts.mode = static_cast<mode_t>(std::strtoul(access.substr(0, lineEnd).c_str(), nullptr, 10));
+    while (lineEnd != std::string::npos && lineEnd + 1 < access.size()) {
+        const std::size_t start = lineEnd + 1;
+        lineEnd = access.find('\n', start);
+        const std::string entry = access.substr(start, lineEnd - start);
+        const std::size_t equals = entry.find('=');
+        parts.attributes.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    return parts;
+}
+
+} // namespace
+
+SaveTarget findSaveTarget(std::string_view path) {
+    SaveTarget target;
+    target.path = toPosixPath(path);
+    struct stat linkInfo {};
+    if (lstat(target.path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        char* resolved = realpath(target.path.c_str(), nullptr);
+        if (resolved == nullptr) {
+            target.status = errnoFailure(FsStep::open, errno, target.path);
+            return target;
+        }
+        target.path = resolved;
+        std::free(resolved);
+    }
+    struct stat info {};
+    if (stat(target.path.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            target.status = errnoFailure(FsStep::open, errno, target.path);
+        }
+        return target;
+    }
+    target.exists = true;
+    target.folder = S_ISDIR(info.st_mode);
+    target.readOnly = (info.st_mode & S_IWUSR) == 0;
+    return target;
+}
+
+NoteDescription describeNote(const std::string& path) {
+    NoteDescription note;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int openError = errno;
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        note.status = errnoFailure(FsStep::open, fd < 0 ? openError : errno, path);
+        if (fd >= 0) {
+            close(fd);
+        }
+        return note;
+    }
+    NatureReading reading = natureOfDescriptor(fd);
+    close(fd);
+    note.status = reading.status;
+    note.nature = std::move(reading.nature);
+    note.names = static_cast<std::uint32_t>(info.st_nlink);
+    return note;
+}
+
+OpenedFile createSaveFile(const std::string& path, const FileNature* like) {
+    OpenedFile created;
+    created.file.path = path;
+    if (ownerLacks(parentOf(path), S_IWUSR)) {
+        created.status = fsFailure(FsStep::open, errorAccessDenied);
+        return created;
+    }
+    // A file that is to be like another is private until it has been given
+    // that one's rules; a new note gets the plain mode whatever the umask.
+    const mode_t mode = like != nullptr ? 0600 : newFileMode;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        created.status = errnoFailure(FsStep::open, errno, path);
+        created.file.path.clear();
+        return created;
+    }
+    if (fchmod(fd, mode) != 0) {
+        created.status = errnoFailure(FsStep::open, errno, path);
+        close(fd);
+        unlink(path.c_str());
+        created.file.path.clear();
+        return created;
+    }
+    created.file.handle = fd;
+    return created;
+}
+
+void carryNature(const SaveFile& file, const FileNature& like) {
+    const int fd = descriptor(file);
+    const std::size_t colon = like.owner.find(':');
+    if (colon != std::string::npos) {
+        // Only root may give a file away, and only a member of the group
+        // may give it the group: a refusal shows in the comparison.
+        const auto uid = static_cast<uid_t>(std::strtoul(like.owner.c_str(), nullptr, 10));
+        const auto gid =
+            static_cast<gid_t>(std::strtoul(like.owner.c_str() + colon + 1, nullptr, 10));
+        if (fchown(fd, uid, gid) != 0) {
+            (void)!fchown(fd, static_cast<uid_t>(-1), gid); // the group alone, as above
+        }
+    }
+    if (like.access.empty()) {
+        return;
+    }
+    const AccessParts parts = accessParts(like.access);
+    for (const auto& [name, value] : parts.attributes) {
+        // An attribute the system refuses (a security label) shows in the comparison.
+        (void)fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
+    }
+    (void)fchmod(fd, parts.mode); // as above
+}
+
+NatureReading natureOf(const SaveFile& file) {
+    return natureOfDescriptor(descriptor(file));
+}
+
+FsStatus writeSaveFile(const SaveFile& file, std::string_view bytes) {
+    return writeAll(descriptor(file), bytes, file.path);
+}
+
+FsStatus storeAndClose(SaveFile& file) {
+    const int fd = descriptor(file);
+    file.handle = closedFile;
+    return syncAndClose(fd, file.path);
+}
+
+void closeSaveFile(SaveFile& file) {
+    if (file.handle != closedFile) {
+        close(descriptor(file));
+        file.handle = closedFile;
+    }
+}
+
+void removeSaveFile(const std::string& path) {
+    (void)unlink(path.c_str()); // a leftover loses no text
+}
+
+// The stand-in's read-only folder takes no new name, so no rename either.
+FsStatus mayRenameOver(const std::string& target) {
+    if (ownerLacks(parentOf(target), S_IWUSR)) {
+        return fsFailure(FsStep::open, errorAccessDenied);
+    }
+    return {};
+}
+
+RenameResult renameOver(const std::string& from, const std::string& to) {
+    RenameResult renamed;
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        renamed.status = errnoFailure(FsStep::write, errno, to);
+        return renamed;
+    }
+    // The folder's record of the rename must reach the device too; a failure
+    // here leaves the new content in place, so it is ignored.
+    const int folder = open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)fsync(folder);
+        close(folder);
+    }
+    return renamed;
+}
+
+OpenedFile openNoteInPlace(const std::string& path) {
+    OpenedFile opened;
+    opened.file.path = path;
+    if (ownerLacks(path, S_IWUSR)) {
+        opened.status = fsFailure(FsStep::open, errorAccessDenied);
+        return opened;
+    }
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        opened.status = errnoFailure(FsStep::open, errno, path);
+        return opened;
+    }
+    opened.file.handle = fd;
+    return opened;
+}
+
+FsContent readSaveFile(const SaveFile& file) {
+    FsContent content;
+    const int fd = descriptor(file);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        content.status = errnoFailure(FsStep::read, errno, file.path);
+        return content;
+    }
+    int readError = 0;
+    const bool whole = readToEnd(content.bytes, static_cast<std::size_t>(info.st_size),
+                                 [&](char* into, std::size_t most) -> std::optional<std::size_t> {
+                                     for (;;) {
+                                         const ssize_t got = ::read(fd, into, most);
+                                         if (got >= 0) {
+                                             return static_cast<std::size_t>(got);
+                                         }
+                                         if (errno != EINTR) {
+                                             readError = errno;
+                                             return std::nullopt;
+                                         }
+                                     }
+                                 });
+    if (!whole) {
+        content.status = errnoFailure(FsStep::read, readError, file.path);
+    }
+    return content;
+}
+
+FsStatus rewriteInPlace(const SaveFile& file, std::string_view bytes) {
+    const int fd = descriptor(file);
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        return errnoFailure(FsStep::write, errno, file.path);
+    }
+    const auto newLength = static_cast<off_t>(bytes.size());
+    if (newLength > info.st_size) {
+        // Takes the blocks, or refuses with ENOSPC, before a byte changes.
+        const int err = posix_fallocate(fd, 0, newLength);
+        if (err != 0) {
+            return errnoFailure(FsStep::write, err, file.path);
+        }
+    }
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+        return errnoFailure(FsStep::write, errno, file.path);
+    }
+    const FsStatus written = writeAll(fd, bytes, file.path);
+    if (!written.ok) {
+        return written;
+    }
+    if (newLength < info.st_size && ftruncate(fd, newLength) != 0) {
+        return errnoFailure(FsStep::write, errno, file.path);
+    }
+    if (fsync(fd) != 0) {
+        return errnoFailure(FsStep::write, errno, file.path);
+    }
+    return {};
+}
+
+std::string temporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? std::string(folder) : std::string("/tmp");
+}
+
+std::string joinSavePath(const std::string& folder, std::string_view name) {
+    std::string joined = folder;
+    if (joined.empty() || joined.back() != '/') {
+        joined.push_back('/');
+    }
+    joined.append(name);
+    return joined;
+}
+
+std::string folderOfSavePath(const std::string& path) {
+    return parentOf(path);
+}

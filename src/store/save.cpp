@@ -1,0 +1,341 @@
+// How a note is saved, whichever system runs: the one policy above the
+// backends' steps (save_steps.h).
+//
+// A save renames a fully written temporary file over the note when that
+// file is the note in everything but its text: the note has one name and no
+// named streams, and the temporary file, once given the note's owner, access
+// rules and marks, reads back with exactly those. The note's name then holds
+// the whole old text or the whole new one at every instant.
+//
+// Any other note (a second name, a private note whose rules a new file cannot
+// be given, a note another program holds so that it cannot be renamed over,
+// a folder that takes no new files) is written in place, which keeps all it
+// is. Before its first byte changes, its old text is stored whole in a kept
+// copy ("<name>.bak" beside it, else in the user's temporary folder), which
+// is removed once the new text is stored. At every instant the note holds its
+// old or its new text, or the old text is whole in the kept copy.
+#include "store/device_names.h"
+#include "store/save_steps.h"
+#include "text/paths.h"
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace {
+
+// Virus scanners, indexers and sync clients briefly hold a file open; a save
+// waits for them a little (750 ms in all) before it takes another way.
+constexpr int busyRetries = 5;
+constexpr std::chrono::milliseconds busyRetryStep{50};
+constexpr int newNameAttempts = 100;
+
+bool isBusy(std::uint32_t code) {
+    return code == errorSharingViolation || code == errorAccessDenied;
+}
+
+bool isTaken(std::uint32_t code) {
+    return code == errorFileExists || code == errorAlreadyExists;
+}
+
+void waitForBusyFile(int attempt) {
+    std::this_thread::sleep_for(busyRetryStep * (attempt + 1));
+}
+
+// A failure told as the save's step `step`; success stays as it is.
+FsStatus withStep(FsStatus status, FsStep step) {
+    if (!status.ok) {
+        status.step = step;
+    }
+    return status;
+}
+
+// ---- Names for the files a save makes ------------------------------------------------
+
+std::string randomHex() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    constexpr char digits[] = "0123456789abcdef";
+    std::uint64_t value = generator();
+    std::string hex;
+    for (int i = 0; i < 8; ++i, value >>= 4) {
+        hex.push_back(digits[value & 0xF]);
+    }
+    return hex;
+}
+
+// A dot first and an extension no note has: the note list never shows it.
+std::string temporaryName() {
+    return ".~vn" + randomHex() + ".tmp";
+}
+
+// "Welcome.md.bak", then "Welcome.md.2.bak", ...: a person who finds one
+// after a crash knows whose old text it holds. A name that other programs
+// could not open (a device's) or that might not fit gets a short one.
+std::string keptCopyName(std::string_view noteName, int attempt) {
+    constexpr std::size_t longestName = 200;
+    std::string name(noteName);
+    if (attempt > 0) {
+        name += "." + std::to_string(attempt + 1);
+    }
+    name += ".bak";
+    if (refusesNewName(name) || name.size() > longestName) {
+        return ".~vn" + randomHex() + ".bak";
+    }
+    return name;
+}
+
+// Makes a new file under the first free name `nameFor(attempt)` gives.
+template <class NameFor>
+OpenedFile createUnderNewName(const std::string& folder, const FileNature* like, NameFor nameFor) {
+    OpenedFile made;
+    for (int attempt = 0; attempt < newNameAttempts; ++attempt) {
+        made = createSaveFile(joinSavePath(folder, nameFor(attempt)), like);
+        if (made.status.ok || !isTaken(made.status.code)) {
+            break;
+        }
+    }
+    return made;
+}
+
+// ---- A file the save made, removed on every way out unless it is kept -----------------
+
+struct MadeFile {
+    SaveFile file;
+    bool keep = false;
+    MadeFile() = default;
+    explicit MadeFile(SaveFile made) : file(std::move(made)) {}
+    MadeFile(const MadeFile&) = delete;
+    MadeFile& operator=(const MadeFile&) = delete;
+    ~MadeFile() {
+        closeSaveFile(file);
+        if (!keep && !file.path.empty()) {
+            removeSaveFile(file.path);
+        }
+    }
+};
+
+struct OpenNote {
+    SaveFile file;
+    OpenNote() = default;
+    OpenNote(const OpenNote&) = delete;
+    OpenNote& operator=(const OpenNote&) = delete;
+    ~OpenNote() { closeSaveFile(file); }
+};
+
+// ---- The rename ----------------------------------------------------------------------
+
+// The swap, waiting a little for a note that is busy.
+RenameResult renameWaitingForBusy(const std::string& from, const std::string& to) {
+    for (int attempt = 0;; ++attempt) {
+        RenameResult renamed = renameOver(from, to);
+        if (renamed.status.ok || renamed.moved || !isBusy(renamed.status.code) ||
+            attempt == busyRetries) {
+            return renamed;
+        }
+        waitForBusyFile(attempt);
+    }
+}
+
+// Only another program's hold is worth waiting for here: a refusal (5) to
+// open the note for the rename is the note's own rule and lasts.
+FsStatus waitUntilRenameable(const std::string& target) {
+    for (int attempt = 0;; ++attempt) {
+        const FsStatus renameable = mayRenameOver(target);
+        if (renameable.code != errorSharingViolation || attempt == busyRetries) {
+            return renameable;
+        }
+        waitForBusyFile(attempt);
+    }
+}
+
+enum class Way { done, inPlace };
+struct RenameOutcome {
+    Way way = Way::done;
+    FsStatus status; // the save's result when done; why not, when in place
+};
+
+RenameOutcome inPlaceBecause(FsStatus why) {
+    return {Way::inPlace, std::move(why)};
+}
+
+bool sameOwnerAndAccess(const FileNature& a, const FileNature& b) {
+    return a.owner == b.owner && a.access == b.access && a.attributes == b.attributes;
+}
+
+// The rename is the whole save only when it changes nothing but the text.
+RenameOutcome saveByRename(const SaveTarget& target, const NoteDescription& note,
+                           std::string_view bytes) {
+    if (!note.status.ok) {
+        return inPlaceBecause(note.status);
+    }
+    if (note.names != 1 || note.namedStreams) {
+        return inPlaceBecause({});
+    }
+    const FsStatus renameable = waitUntilRenameable(target.path);
+    if (!renameable.ok) {
+        return inPlaceBecause(renameable);
+    }
+    const OpenedFile created = createUnderNewName(folderOfSavePath(target.path), &note.nature,
+                                                  [](int) { return temporaryName(); });
+    if (!created.status.ok) {
+        return isBusy(created.status.code)
+                   ? inPlaceBecause(created.status)
+                   : RenameOutcome{Way::done, withStep(created.status, FsStep::open)};
+    }
+    MadeFile temp(created.file);
+    carryNature(temp.file, note.nature);
+    const NatureReading carried = natureOf(temp.file);
+    if (!carried.status.ok || !sameOwnerAndAccess(carried.nature, note.nature)) {
+        return inPlaceBecause(carried.status);
+    }
+    FsStatus stored = writeSaveFile(temp.file, bytes);
+    if (stored.ok) {
+        stored = storeAndClose(temp.file);
+    }
+    if (!stored.ok) {
+        return {Way::done, stored};
+    }
+    const RenameResult renamed = renameWaitingForBusy(temp.file.path, target.path);
+    if (renamed.status.ok || renamed.moved) {
+        // A rename that reported a failure yet took place was not confirmed
+        // stored: the note holds the new text, and the user is told to save
+        // again.
+        temp.keep = true;
+        return {Way::done, withStep(renamed.status, FsStep::write)};
+    }
+    if (isBusy(renamed.status.code)) {
+        return inPlaceBecause(renamed.status);
+    }
+    return {Way::done, withStep(renamed.status, FsStep::write)};
+}
+
+// ---- Writing in place ----------------------------------------------------------------
+
+// Stores the note's old text whole under a new name, beside the note where
+// the folder takes new files, else in the user's temporary folder; a copy
+// that cannot be given the note's access rules is not made there either,
+// so a private note's copy is private too.
+OpenedFile storeKeptCopy(const std::string& notePath, const FileNature& like,
+                         std::string_view oldBytes) {
+    const std::string noteName(baseName(notePath));
+    FileNature accessOnly;
+    accessOnly.access = like.access;
+    OpenedFile failed;
+    failed.status = fsFailure(FsStep::write, errorAccessDenied);
+    for (const std::string& folder : {folderOfSavePath(notePath), temporaryFolder()}) {
+        if (folder.empty()) {
+            continue;
+        }
+        OpenedFile created = createUnderNewName(
+            folder, &accessOnly, [&](int attempt) { return keptCopyName(noteName, attempt); });
+        if (!created.status.ok) {
+            failed = created;
+            continue;
+        }
+        MadeFile copy(created.file);
+        carryNature(copy.file, accessOnly);
+        const NatureReading carried = natureOf(copy.file);
+        if (!carried.status.ok || carried.nature.access != like.access) {
+            failed.status =
+                carried.status.ok ? fsFailure(FsStep::write, errorAccessDenied) : carried.status;
+            continue;
+        }
+        FsStatus stored = writeSaveFile(copy.file, oldBytes);
+        if (stored.ok) {
+            stored = storeAndClose(copy.file);
+        }
+        if (!stored.ok) {
+            // A full disk here is the save's failure, before the note changes.
+            failed.status = stored;
+            return failed;
+        }
+        copy.keep = true;
+        return {{}, copy.file};
+    }
+    return failed;
+}
+
+FsStatus saveInPlace(const std::string& notePath, const NoteDescription& note,
+                     std::string_view bytes) {
+    OpenNote opened;
+    OpenedFile open = openNoteInPlace(notePath);
+    if (!open.status.ok) {
+        return withStep(open.status, FsStep::open);
+    }
+    opened.file = open.file;
+    if (!note.status.ok) {
+        // Without the note's access rules its kept copy could not be made
+        // private like it: nothing changes.
+        return withStep(note.status, FsStep::open);
+    }
+    const FsContent old = readSaveFile(opened.file);
+    if (!old.status.ok) {
+        return withStep(old.status, FsStep::read);
+    }
+    const OpenedFile stored = storeKeptCopy(notePath, note.nature, old.bytes);
+    if (!stored.status.ok) {
+        return withStep(stored.status, FsStep::write);
+    }
+    MadeFile copy(stored.file);
+    const FsStatus rewritten = rewriteInPlace(opened.file, bytes);
+    if (rewritten.ok) {
+        return {};
+    }
+    // The note may hold part of the new text: the old one goes back, and the
+    // kept copy stays unless it did.
+    copy.keep = !rewriteInPlace(opened.file, old.bytes).ok;
+    return withStep(rewritten, FsStep::write);
+}
+
+// ---- A note that is not there yet ----------------------------------------------------
+
+// Nothing stands under the name to lose: the whole text arrives by one
+// rename, and a name that cannot be made fails at "open".
+FsStatus saveNewNote(std::string_view path, const SaveTarget& target, std::string_view bytes) {
+    if (refusesNewName(path)) {
+        return fsFailure(FsStep::open, errorInvalidName);
+    }
+    const OpenedFile created = createUnderNewName(folderOfSavePath(target.path), nullptr,
+                                                  [](int) { return temporaryName(); });
+    if (!created.status.ok) {
+        return withStep(created.status, FsStep::open);
+    }
+    MadeFile temp(created.file);
+    FsStatus stored = writeSaveFile(temp.file, bytes);
+    if (stored.ok) {
+        stored = storeAndClose(temp.file);
+    }
+    if (!stored.ok) {
+        return stored;
+    }
+    const RenameResult renamed = renameWaitingForBusy(temp.file.path, target.path);
+    if (renamed.status.ok || renamed.moved) {
+        temp.keep = true;
+        return withStep(renamed.status, FsStep::write);
+    }
+    return withStep(renamed.status, isBusy(renamed.status.code) ? FsStep::open : FsStep::write);
+}
+
+} // namespace
+
+FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
+    const SaveTarget target = findSaveTarget(path);
+    if (!target.status.ok) {
+        return withStep(target.status, FsStep::open);
+    }
+    if (!target.exists) {
+        return saveNewNote(path, target, bytes);
+    }
+    if (target.folder) {
+        return fsFailureText(FsStep::open, "is a directory");
+    }
+    if (target.readOnly) {
+        return fsFailure(FsStep::open, errorAccessDenied);
+    }
+    const NoteDescription note = describeNote(target.path);
+    const RenameOutcome renamed = saveByRename(target, note, bytes);
+    if (renamed.way == Way::done) {
+        return renamed.status;
+    }
+    return saveInPlace(target.path, note, bytes);
+}

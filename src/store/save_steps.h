@@ -1,0 +1,104 @@
+// The steps a save is made of. Each backend gives every step
+// (fs_windows_save_steps.cpp, fs_posix_save_steps.cpp); which steps run, in
+// what order, how often a busy file is waited for and what each failure is
+// called is decided once, above them, in save.cpp. A step does what it is
+// asked and reports the system's answer; it never chooses another way.
+//
+// Paths are UTF-8 in the backend's own form; a failure carries the Windows
+// code, and the step it names is the policy's to change.
+#pragma once
+
+#include "store/fs.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The file a save lands in: for a link, the file it finally names.
+struct SaveTarget {
+    FsStatus status;  // not ok when the target cannot be told
+    std::string path; // the final path, so a temporary file beside it stays on its volume
+    bool exists = false;
+    bool folder = false;
+    bool readOnly = false;
+};
+SaveTarget findSaveTarget(std::string_view path);
+
+// What a file is besides its bytes, in forms a backend can carry onto
+// another file and compare: two files of equal natures differ only in text.
+struct FileNature {
+    std::string owner;            // who owns it (and its group), as the system tells it
+    std::string access;           // who may do what with it: a DACL and its protection, a mode
+    std::uint32_t attributes = 0; // marks that must survive: hidden, system, encrypted, ...
+    std::uint64_t created = 0;    // carried where the system can; never compared
+};
+
+struct NoteDescription {
+    FsStatus status; // not ok when the note could not be asked: nothing is then known
+    FileNature nature;
+    std::uint32_t names = 1;   // hard links: more than one means the note has other names
+    bool namedStreams = false; // data beside the text that a new file would not have
+};
+NoteDescription describeNote(const std::string& path);
+
+// An open file of a save: the temporary file, the kept copy, or the note
+// being written in place. The handle is the backend's own (a HANDLE, a file
+// descriptor); closedFile when it is not open.
+constexpr std::intptr_t closedFile = -1;
+struct SaveFile {
+    std::string path;
+    std::intptr_t handle = closedFile;
+};
+
+struct OpenedFile {
+    FsStatus status;
+    SaveFile file;
+};
+// Makes a new file at exactly `path`, never following or replacing anything
+// there (code 80 or 183 when the name is taken), open for writing, asked for
+// at creation with what can only be given then (encryption, the hidden and
+// system marks). `like` is nullptr for a new note's plain file.
+OpenedFile createSaveFile(const std::string& path, const FileNature* like);
+// Gives an open new file the rest of `like`: owner and group where the
+// system lets them be given, access rules, compression, creation time. What
+// the system refuses is left for the comparison to find.
+void carryNature(const SaveFile& file, const FileNature& like);
+struct NatureReading {
+    FsStatus status;
+    FileNature nature;
+};
+// What an open file is now, read back from the system.
+NatureReading natureOf(const SaveFile& file);
+
+FsStatus writeSaveFile(const SaveFile& file, std::string_view bytes);
+// Stores what was written on the device, then closes; closed either way.
+FsStatus storeAndClose(SaveFile& file);
+void closeSaveFile(SaveFile& file);
+// Removes a file the save made; a failure leaves it, which loses no text.
+void removeSaveFile(const std::string& path);
+
+// Whether the note's name may be taken over by a rename, asked before
+// anything is made: ok, or the system's refusal (a busy note: 32 or 5).
+FsStatus mayRenameOver(const std::string& target);
+
+struct RenameResult {
+    FsStatus status;
+    bool moved = false; // the rename failed, yet `from` left its name: it did take place
+};
+// Renames `from` over `to` in one step, replacing it; the folder's record of
+// the rename is stored before it returns.
+RenameResult renameOver(const std::string& from, const std::string& to);
+
+// Opens the note itself for reading and writing, sharing it with programs
+// that share it.
+OpenedFile openNoteInPlace(const std::string& path);
+FsContent readSaveFile(const SaveFile& file);
+// Makes the open note's content `bytes`: the room is taken before a byte
+// changes (a full disk refuses here), then the text is written from the
+// start, the note cut to its length and stored on the device.
+FsStatus rewriteInPlace(const SaveFile& file, std::string_view bytes);
+
+// The folder for the user's temporary files; empty when there is none.
+std::string temporaryFolder();
+std::string joinSavePath(const std::string& folder, std::string_view name);
+std::string folderOfSavePath(const std::string& path);
