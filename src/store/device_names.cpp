@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 4> plainDevices{"con", "prn", "aux", "nul"};
+constexpr std::array<std::string_view, 6> plainDevices{"con", "prn",    "aux",
+                                                       "nul", "conin$", "conout$"};
 constexpr std::array<std::string_view, 2> numberedDevices{"com", "lpt"};
 // ¹ ² ³ in UTF-8, which Windows counts as the digits of COM and LPT ports.
 constexpr std::array<std::string_view, 3> superscriptDigits{"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
@@ -46,5 +47,6 @@ bool isDeviceName(std::string_view name) {
 }
 
 bool refusesNewName(std::string_view path) {
-    return isDeviceName(baseName(path));
+    const std::string_view name = baseName(path);
+    return isDeviceName(name) || (!name.empty() && (name.back() == '.' || name.back() == ' '));
 }

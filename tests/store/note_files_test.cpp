@@ -195,9 +195,10 @@ struct DeviceNameCase {
 class DeviceNameTest : public NoteFilesTest,
                        public ::testing::WithParamInterface<DeviceNameCase> {};
 
-// No new file is made under a device's name, which other Windows programs
-// could neither open nor remove; a file of that name that is already there
-// is saved like any other. Names merely like a device's are plain names.
+// No new file is made under a device's name, or a name ending in a dot or a
+// blank, which other Windows programs could neither open nor remove; a file
+// of such a name that is already there is saved like any other. Names merely
+// like a device's are plain names.
 TEST_P(DeviceNameTest, NoNewFileUnderADeviceNameButAnExistingOneIsSaved) {
     const DeviceNameCase& c = GetParam();
     const std::string path = notePath(c.name);
@@ -246,6 +247,13 @@ const DeviceNameCase deviceNameCases[] = {
     {"LptWithoutNumber", "lpt.md", false},
     {"ComSuperscriptFour", "com\xE2\x81\xB4.md", false},
     {"DeviceAfterTheDot", "notes.nul", false},
+    {"ConsoleInput", "CONIN$.md", true},
+    {"ConsoleOutput", "conout$", true},
+    {"ConsoleWordOnly", "conin.md", false},
+    // Names the ordinary path form would cut to another name.
+    {"TrailingDot", "a.md.", true},
+    {"TrailingBlank", "a.md ", true},
+    {"DotThenBlank", "a. ", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, DeviceNameTest, ::testing::ValuesIn(deviceNameCases), LabelName());
