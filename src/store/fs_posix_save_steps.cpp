@@ -96,6 +96,20 @@ AccessParts accessParts(const std::string& access) {
     return parts;
 }
 
+// Extended attributes first: setting a POSIX ACL changes the group bits,
+// which the mode then sets as the other file has them.
+void carryAccess(int fd, const std::string& access) {
+    if (access.empty()) {
+        return;
+    }
+    const AccessParts parts = accessParts(access);
+    for (const auto& [name, value] : parts.attributes) {
+        // An attribute the system refuses (a security label) shows in the comparison.
+        (void)fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
+    }
+    (void)fchmod(fd, parts.mode); // as above
+}
+
 } // namespace
 
 SaveTarget findSaveTarget(std::string_view path) {
@@ -171,6 +185,14 @@ OpenedFile createSaveFile(const std::string& path, const FileNature* like) {
     return created;
 }
 
+OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
+    OpenedFile created = createSaveFile(path, &like);
+    if (created.status.ok) {
+        carryAccess(descriptor(created.file), like.access);
+    }
+    return created;
+}
+
 void carryNature(const SaveFile& file, const FileNature& like) {
     const int fd = descriptor(file);
     const std::size_t colon = like.owner.find(':');
@@ -184,15 +206,7 @@ void carryNature(const SaveFile& file, const FileNature& like) {
             (void)!fchown(fd, static_cast<uid_t>(-1), gid); // the group alone, as above
         }
     }
-    if (like.access.empty()) {
-        return;
-    }
-    const AccessParts parts = accessParts(like.access);
-    for (const auto& [name, value] : parts.attributes) {
-        // An attribute the system refuses (a security label) shows in the comparison.
-        (void)fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
-    }
-    (void)fchmod(fd, parts.mode); // as above
+    carryAccess(fd, like.access);
 }
 
 NatureReading natureOf(const SaveFile& file) {

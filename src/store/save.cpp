@@ -84,12 +84,13 @@ std::string keptCopyName(std::string_view noteName, int attempt) {
     return name;
 }
 
-// Makes a new file under the first free name `nameFor(attempt)` gives.
-template <class NameFor>
-OpenedFile createUnderNewName(const std::string& folder, const FileNature* like, NameFor nameFor) {
+// Makes a new file with `create` under the first free name `nameFor(attempt)`
+// gives.
+template <class NameFor, class Create>
+OpenedFile createUnderNewName(const std::string& folder, NameFor nameFor, Create create) {
     OpenedFile made;
     for (int attempt = 0; attempt < newNameAttempts; ++attempt) {
-        made = createSaveFile(joinSavePath(folder, nameFor(attempt)), like);
+        made = create(joinSavePath(folder, nameFor(attempt)));
         if (made.status.ok || !isTaken(made.status.code)) {
             break;
         }
@@ -175,8 +176,9 @@ RenameOutcome saveByRename(const SaveTarget& target, const NoteDescription& note
     if (!renameable.ok) {
         return inPlaceBecause(renameable);
     }
-    const OpenedFile created = createUnderNewName(folderOfSavePath(target.path), &note.nature,
-                                                  [](int) { return temporaryName(); });
+    const OpenedFile created = createUnderNewName(
+        folderOfSavePath(target.path), [](int) { return temporaryName(); },
+        [&](const std::string& tempPath) { return createSaveFile(tempPath, &note.nature); });
     if (!created.status.ok) {
         return isBusy(created.status.code)
                    ? inPlaceBecause(created.status)
@@ -218,8 +220,6 @@ RenameOutcome saveByRename(const SaveTarget& target, const NoteDescription& note
 OpenedFile storeKeptCopy(const std::string& notePath, const FileNature& like,
                          std::string_view oldBytes) {
     const std::string noteName(baseName(notePath));
-    FileNature accessOnly;
-    accessOnly.access = like.access;
     OpenedFile failed;
     failed.status = fsFailure(FsStep::write, errorAccessDenied);
     for (const std::string& folder : {folderOfSavePath(notePath), temporaryFolder()}) {
@@ -227,13 +227,13 @@ OpenedFile storeKeptCopy(const std::string& notePath, const FileNature& like,
             continue;
         }
         OpenedFile created = createUnderNewName(
-            folder, &accessOnly, [&](int attempt) { return keptCopyName(noteName, attempt); });
+            folder, [&](int attempt) { return keptCopyName(noteName, attempt); },
+            [&](const std::string& copyPath) { return createKeptCopy(copyPath, like); });
         if (!created.status.ok) {
             failed = created;
             continue;
         }
         MadeFile copy(created.file);
-        carryNature(copy.file, accessOnly);
         const NatureReading carried = natureOf(copy.file);
         if (!carried.status.ok || carried.nature.access != like.access) {
             failed.status =
@@ -295,8 +295,9 @@ FsStatus saveNewNote(std::string_view path, const SaveTarget& target, std::strin
     if (refusesNewName(path)) {
         return fsFailure(FsStep::open, errorInvalidName);
     }
-    const OpenedFile created = createUnderNewName(folderOfSavePath(target.path), nullptr,
-                                                  [](int) { return temporaryName(); });
+    const OpenedFile created = createUnderNewName(
+        folderOfSavePath(target.path), [](int) { return temporaryName(); },
+        [](const std::string& tempPath) { return createSaveFile(tempPath, nullptr); });
     if (!created.status.ok) {
         return withStep(created.status, FsStep::open);
     }

@@ -59,6 +59,10 @@ struct OpenedFile {
 // at creation with what can only be given then (encryption, the hidden and
 // system marks). `like` is nullptr for a new note's plain file.
 OpenedFile createSaveFile(const std::string& path, const FileNature* like);
+// Makes the new file for a kept copy at exactly `path`, as createSaveFile
+// does, with `like`'s access rules from its creation on: a private note's
+// old text is never open to others, not even for an instant.
+OpenedFile createKeptCopy(const std::string& path, const FileNature& like);
 // Gives an open new file the rest of `like`: owner and group where the
 // system lets them be given, access rules, compression, creation time. What
 // the system refuses is left for the comparison to find.
