@@ -105,8 +105,6 @@ std::wstring joinWide(const std::wstring& folder, std::wstring_view name) {
     return joined;
 }
 
-BOOL(WINAPI* moveFileForSwap)(LPCWSTR, LPCWSTR, DWORD) = MoveFileExW;
-
 HANDLE openToAsk(const std::wstring& path) {
     return CreateFileW(systemPath(path).c_str(), 0,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -18,13 +18,11 @@
 #include <string_view>
 #include <type_traits>
 
-// Attributes a note keeps through a save: the swap renames a new file over the
-// note, and the new file is made with them.
-constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 // The attributes SetFileAttributesW accepts.
-constexpr DWORD settableAttributes =
-    keptAttributes | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+constexpr DWORD settableAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                                     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_OFFLINE |
+                                     FILE_ATTRIBUTE_TEMPORARY;
 
 // UTF-16 for the system; std::nullopt for a text with a zero byte.
 std::optional<std::wstring> toWide(std::string_view text);
@@ -87,10 +85,19 @@ FsStatus writeAll(HANDLE file, std::string_view bytes);
 // Flushes to the device, then closes; the handle is closed either way.
 FsStatus flushAndClose(HANDLE file);
 
-// Writes the note where it stands (see fs_windows_write_in_place.cpp);
-// std::nullopt when it cannot be opened for writing.
-std::optional<FsStatus> tryWriteInPlace(const std::wstring& path, std::string_view bytes);
-
-// The call that renames the temporary file over the note, MoveFileExW unless a
-// test stages its failures.
+// The calls of a save that a test may stage (fs_windows_save_steps.cpp):
+// each is the system's own unless a test puts another in its place.
+// The rename that cannot replace a note others hold open: MoveFileExW.
 extern BOOL(WINAPI* moveFileForSwap)(LPCWSTR from, LPCWSTR to, DWORD flags);
+// The rename by handle with POSIX semantics: SetFileInformationByHandle.
+extern BOOL(WINAPI* renameByHandleForSwap)(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind,
+                                           LPVOID information, DWORD size);
+// Giving a new file the note's access rules: SetKernelObjectSecurity.
+extern BOOL(WINAPI* setSecurityForSave)(HANDLE file, SECURITY_INFORMATION what,
+                                        PSECURITY_DESCRIPTOR descriptor);
+// Making the temporary file and the kept copy: CreateFileW.
+extern HANDLE(WINAPI* createFileForSave)(LPCWSTR path, DWORD access, DWORD sharing,
+                                         LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                         DWORD flags, HANDLE model);
+// What a file is (marks, links, creation time): GetFileInformationByHandle.
+extern BOOL(WINAPI* fileInformationForSave)(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);

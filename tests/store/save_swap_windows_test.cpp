@@ -201,7 +201,8 @@ const SwapCase swapCases[] = {
     {"RefusedEveryTime", true, ERROR_ACCESS_DENIED, always, false, nullptr, "new text\n"},
     {"BusyOnce", true, ERROR_SHARING_VIOLATION, 1, false, nullptr, "new text\n"},
     {"BusyTwiceOnANewNote", false, ERROR_SHARING_VIOLATION, 2, false, nullptr, "new text\n"},
-    {"RefusedForANewNote", false, ERROR_ACCESS_DENIED, always, false, "write", nullptr},
+    // A new note whose name cannot be made fails where it is made.
+    {"RefusedForANewNote", false, ERROR_ACCESS_DENIED, always, false, "open", nullptr},
     {"DiskFull", true, ERROR_DISK_FULL, always, false, "write", "old text\n"},
     {"DeviceError", true, ERROR_IO_DEVICE, always, false, "write", "old text\n"},
     {"NotSameDevice", true, ERROR_NOT_SAME_DEVICE, always, false, "write", "old text\n"},
