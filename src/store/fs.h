@@ -103,14 +103,31 @@ struct FsContent {
 // The whole file. A folder opens but cannot be read: step read, code 1.
 FsContent fsReadFile(std::string_view path);
 
-// Makes the file's whole content `bytes` without ever losing the old content:
-// the new bytes go to a temporary file in the same folder, which then takes
-// the file's place in one step. A new file gets normal attributes (0644); an
-// existing one keeps its attributes; a link keeps pointing at its target,
-// which gets the new content. A read-only file fails at "open" (code 5); a
-// folder at the path fails at "open" with "is a directory"; a new file under
-// a name Windows reserves for a device (device_names.h) fails at "open" with
-// code 123, while an existing file of such a name is written like any other.
+// Makes the file's whole content `bytes` without ever losing the old content
+// (the way is chosen in save.cpp, once for both backends):
+// - A note that a new file can be in everything but its text is saved by
+//   renaming a fully written temporary file (".~vn<hex>.tmp" beside it) over
+//   it: its name holds the whole old or the whole new text at every instant.
+//   The new file is given, and read back with, the note's owner and group,
+//   its access rules (DACL and its protection; natively the mode and the
+//   extended attributes, a POSIX ACL among them), its hidden, system,
+//   not-indexed, encrypted and compressed marks and its creation time.
+// - Any other note is written in place, which keeps all it is: a note with
+//   a second name (hard link) or named streams, one whose owner or rules a
+//   new file cannot be given exactly (under Wine, where access rules are the
+//   Unix mode, that is every note a new file would not get the mode of), and
+//   one that cannot be renamed over (another program holds it, the folder
+//   takes no new files). Its old text is first stored whole in a kept copy,
+//   "<name>.bak" beside it (else in the user's temporary folder), made with
+//   the note's access rules and removed once the new text is stored; a copy
+//   that cannot be made (a full disk) fails the save before the note changes.
+// What a rename does not carry: the note's object id and 8.3 short name.
+// A new file gets normal attributes (0644); a link keeps pointing at its
+// target, which gets the new content. A read-only file fails at "open" (code
+// 5); a folder at the path fails at "open" with "is a directory"; a new file
+// under a name Windows reserves for a device, or ending in a dot or a blank
+// (device_names.h), fails at "open" with code 123, while an existing file of
+// such a name is written like any other.
 FsStatus fsReplaceFile(std::string_view path, std::string_view bytes);
 
 // Creates the file with `bytes` only when nothing stands at the path (code 80
