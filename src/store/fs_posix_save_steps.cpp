@@ -22,12 +22,49 @@ int descriptor(const SaveFile& file) {
     return static_cast<int>(file.handle);
 }
 
-// Every extended attribute as "name=value" lines, sorted, so that two
-// files' sets compare as texts.
-std::optional<std::string> extendedAttributes(int fd) {
+// The POSIX ACL is the file's access rules beyond its mode; every other
+// extended attribute is data beside the text.
+constexpr std::string_view accessListName = "system.posix_acl_access";
+
+using Attribute = std::pair<std::string, std::string>;
+
+// Each attribute as its name and value, each led by its length, so that no
+// name or value, whatever bytes it holds, reads as another.
+void appendAttribute(std::string& into, const Attribute& attribute) {
+    for (const std::string& part : {attribute.first, attribute.second}) {
+        into += std::to_string(part.size()) + ':' + part;
+    }
+}
+
+std::vector<Attribute> attributesIn(std::string_view text) {
+    std::vector<Attribute> attributes;
+    const auto takePart = [&text](std::string& part) {
+        const std::size_t colon = text.find(':');
+        if (colon == std::string_view::npos) {
+            return false;
+        }
+        const std::size_t length =
+            std::strtoul(std::string(text.substr(0, colon)).c_str(), nullptr, 10);
+        if (text.size() - colon - 1 < length) {
+            return false;
+        }
+        part = text.substr(colon + 1, length);
+        text.remove_prefix(colon + 1 + length);
+        return true;
+    };
+    Attribute attribute;
+    while (!text.empty() && takePart(attribute.first) && takePart(attribute.second)) {
+        attributes.push_back(attribute);
+    }
+    return attributes;
+}
+
+// Every extended attribute, sorted by name; std::nullopt when they cannot be read.
+std::optional<std::vector<Attribute>> extendedAttributes(int fd) {
     const ssize_t listSize = flistxattr(fd, nullptr, 0);
     if (listSize < 0) {
-        return errno == ENOTSUP ? std::optional<std::string>("") : std::nullopt;
+        return errno == ENOTSUP ? std::optional<std::vector<Attribute>>(std::in_place)
+                                : std::nullopt;
     }
     std::string names(static_cast<std::size_t>(listSize), '\0');
     const ssize_t listed = flistxattr(fd, names.data(), names.size());
@@ -35,7 +72,7 @@ std::optional<std::string> extendedAttributes(int fd) {
         return std::nullopt;
     }
     names.resize(static_cast<std::size_t>(listed));
-    std::vector<std::string> entries;
+    std::vector<Attribute> attributes;
     for (std::size_t start = 0; start < names.size();) {
         const std::string name = names.c_str() + start;
         start += name.size() + 1;
@@ -49,14 +86,32 @@ std::optional<std::string> extendedAttributes(int fd) {
             return std::nullopt;
         }
         value.resize(static_cast<std::size_t>(got));
-        entries.push_back(name + '=' + value);
+        attributes.emplace_back(name, std::move(value));
     }
-    std::sort(entries.begin(), entries.end());
-    std::string all;
-    for (const std::string& entry : entries) {
-        all += entry + '\n';
+    std::sort(attributes.begin(), attributes.end());
+    return attributes;
+}
+
+// The access text: the mode, then the ACL where there is one.
+std::string accessText(mode_t mode, const std::vector<Attribute>& attributes) {
+    std::string access = std::to_string(mode & 07777) + ';';
+    for (const Attribute& attribute : attributes) {
+        if (attribute.first == accessListName) {
+            appendAttribute(access, attribute);
+        }
     }
-    return all;
+    return access;
+}
+
+mode_t modeIn(const std::string& access) {
+    return static_cast<mode_t>(std::strtoul(access.c_str(), nullptr, 10));
+}
+
+std::vector<Attribute> accessListIn(const std::string& access) {
+    const std::size_t semicolon = access.find(';');
+    return semicolon == std::string::npos
+               ? std::vector<Attribute>{}
+               : attributesIn(std::string_view(access).substr(semicolon + 1));
 }
 
 NatureReading natureOfDescriptor(int fd) {
@@ -66,48 +121,36 @@ NatureReading natureOfDescriptor(int fd) {
         reading.status = errnoFailure(FsStep::open, errno, "");
         return reading;
     }
-    const std::optional<std::string> attributes = extendedAttributes(fd);
+    const std::optional<std::vector<Attribute>> attributes = extendedAttributes(fd);
     if (!attributes) {
         reading.status = errnoFailure(FsStep::open, errno, "");
         return reading;
     }
     reading.nature.owner = std::to_string(info.st_uid) + ':' + std::to_string(info.st_gid);
-    reading.nature.access = std::to_string(info.st_mode & 07777) + '\n' + *attributes;
+    reading.nature.access = accessText(info.st_mode, *attributes);
+    for (const Attribute& attribute : *attributes) {
+        if (attribute.first != accessListName) {
+            appendAttribute(reading.nature.beside, attribute);
+        }
+    }
     return reading;
 }
 
-// The mode and the attribute lines back out of a nature's access text.
-struct AccessParts {
-    mode_t mode = 0;
-    std::vector<std::pair<std::string, std::string>> attributes;
-};
-
-AccessParts accessParts(const std::string& access) {
-    AccessParts parts;
-    std::size_t lineEnd = access.find('\n');
-    parts.mode = static_cast<mode_t>(std::strtoul(access.substr(0, lineEnd).c_str(), nullptr, 10));
-    while (lineEnd != std::string::npos && lineEnd + 1 < access.size()) {
-        const std::size_t start = lineEnd + 1;
-        lineEnd = access.find('\n', start);
-        const std::string entry = access.substr(start, lineEnd - start);
-        const std::size_t equals = entry.find('=');
-        parts.attributes.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
-    }
-    return parts;
-}
-
-// Extended attributes first: setting a POSIX ACL changes the group bits,
-// which the mode then sets as the other file has them.
-void carryAccess(int fd, const std::string& access) {
-    if (access.empty()) {
-        return;
-    }
-    const AccessParts parts = accessParts(access);
-    for (const auto& [name, value] : parts.attributes) {
+void setAttributes(int fd, const std::vector<Attribute>& attributes) {
+    for (const auto& [name, value] : attributes) {
         // An attribute the system refuses (a security label) shows in the comparison.
         (void)fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
     }
-    (void)fchmod(fd, parts.mode); // as above
+}
+
+// The ACL first: setting it changes the group bits, which the mode then sets
+// as the other file has them.
+void carryAccess(int fd, const std::string& access, mode_t keep) {
+    if (access.empty()) {
+        return;
+    }
+    setAttributes(fd, accessListIn(access));
+    (void)fchmod(fd, modeIn(access) & keep); // compared afterwards
 }
 
 } // namespace
@@ -185,10 +228,30 @@ OpenedFile createSaveFile(const std::string& path, const FileNature* like) {
     return created;
 }
 
+// The copy is given the note's group where the saver may give it; where
+// not, the copy's group (the saver's) gets no access the note's group has,
+// and the copy is no more open than the note.
 OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
     OpenedFile created = createSaveFile(path, &like);
-    if (created.status.ok) {
-        carryAccess(descriptor(created.file), like.access);
+    if (!created.status.ok) {
+        return created;
+    }
+    const int fd = descriptor(created.file);
+    const std::size_t colon = like.owner.find(':');
+    const auto gid = static_cast<gid_t>(
+        colon == std::string::npos ? -1
+                                   : std::strtoul(like.owner.c_str() + colon + 1, nullptr, 10));
+    (void)!fchown(fd, static_cast<uid_t>(-1), gid); // checked below
+    struct stat info {};
+    const bool sameGroup = fstat(fd, &info) == 0 && info.st_gid == gid;
+    const mode_t keep = sameGroup ? 0777 : 0707;
+    carryAccess(fd, like.access, keep);
+    if (fstat(fd, &info) != 0 || (info.st_mode & 0777) != (modeIn(like.access) & keep)) {
+        created.status = fsFailure(FsStep::write, errorAccessDenied);
+        SaveFile made = created.file;
+        closeSaveFile(made);
+        unlink(path.c_str());
+        created.file = SaveFile{};
     }
     return created;
 }
@@ -206,7 +269,8 @@ void carryNature(const SaveFile& file, const FileNature& like) {
             (void)!fchown(fd, static_cast<uid_t>(-1), gid); // the group alone, as above
         }
     }
-    carryAccess(fd, like.access);
+    setAttributes(fd, attributesIn(like.beside));
+    carryAccess(fd, like.access, 07777);
 }
 
 NatureReading natureOf(const SaveFile& file) {

@@ -461,14 +461,22 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
         return refused;
     }
     OpenedFile created = createNew(path, 0, &security);
-    if (created.status.ok) {
-        // A system that adds inherited rules to the ones given at creation
-        // gets the note's own rules set again; the save compares them.
-        const HANDLE handle = handleOf(created.file);
-        const SecurityText now = securityOf(handle);
-        if (now.ok && now.access != like.access) {
-            (void)setDacl(handle, dacl);
-        }
+    if (!created.status.ok) {
+        return created;
+    }
+    // A system that adds inherited rules to the ones given at creation gets
+    // the note's own rules set again; a copy that still reads back otherwise
+    // is not kept.
+    const HANDLE handle = handleOf(created.file);
+    if (securityOf(handle).access != like.access) {
+        (void)setDacl(handle, dacl);
+    }
+    if (securityOf(handle).access != like.access) {
+        CloseHandle(handle);
+        removeSaveFile(path);
+        OpenedFile refused;
+        refused.status = fsFailure(FsStep::write, errorAccessDenied);
+        return refused;
     }
     return created;
 }

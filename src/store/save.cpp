@@ -160,7 +160,8 @@ RenameOutcome inPlaceBecause(FsStatus why) {
 }
 
 bool sameOwnerAndAccess(const FileNature& a, const FileNature& b) {
-    return a.owner == b.owner && a.access == b.access && a.attributes == b.attributes;
+    return a.owner == b.owner && a.access == b.access && a.beside == b.beside &&
+           a.attributes == b.attributes;
 }
 
 // The rename is the whole save only when it changes nothing but the text.
@@ -215,8 +216,7 @@ RenameOutcome saveByRename(const SaveTarget& target, const NoteDescription& note
 
 // Stores the note's old text whole under a new name, beside the note where
 // the folder takes new files, else in the user's temporary folder; a copy
-// that cannot be given the note's access rules is not made there either,
-// so a private note's copy is private too.
+// that cannot be made as private as the note is not made there either.
 OpenedFile storeKeptCopy(const std::string& notePath, const FileNature& like,
                          std::string_view oldBytes) {
     const std::string noteName(baseName(notePath));
@@ -234,12 +234,6 @@ OpenedFile storeKeptCopy(const std::string& notePath, const FileNature& like,
             continue;
         }
         MadeFile copy(created.file);
-        const NatureReading carried = natureOf(copy.file);
-        if (!carried.status.ok || carried.nature.access != like.access) {
-            failed.status =
-                carried.status.ok ? fsFailure(FsStep::write, errorAccessDenied) : carried.status;
-            continue;
-        }
         FsStatus stored = writeSaveFile(copy.file, oldBytes);
         if (stored.ok) {
             stored = storeAndClose(copy.file);

@@ -29,6 +29,7 @@ SaveTarget findSaveTarget(std::string_view path);
 struct FileNature {
     std::string owner;            // who owns it (and its group), as the system tells it
     std::string access;           // who may do what with it: a DACL and its protection, a mode
+    std::string beside;           // data beside the text that is carried: extended attributes
     std::uint32_t attributes = 0; // marks that must survive: hidden, system, encrypted, ...
     std::uint64_t created = 0;    // carried where the system can; never compared
 };
@@ -60,8 +61,9 @@ struct OpenedFile {
 // system marks). `like` is nullptr for a new note's plain file.
 OpenedFile createSaveFile(const std::string& path, const FileNature* like);
 // Makes the new file for a kept copy at exactly `path`, as createSaveFile
-// does, with `like`'s access rules from its creation on: a private note's
-// old text is never open to others, not even for an instant.
+// does, with `like`'s access rules from its creation on, checked: a private
+// note's old text is never open to anyone the note is not, not even for an
+// instant. A copy that cannot be made so is not made (code 5).
 OpenedFile createKeptCopy(const std::string& path, const FileNature& like);
 // Gives an open new file the rest of `like`: owner and group where the
 // system lets them be given, access rules, compression, creation time. What

@@ -238,7 +238,10 @@ std::vector<std::string> World::strayTemporaryFiles() const {
     std::vector<std::string> stray;
     for (const fs::path& folder : {notes_, profile_ / "outside", profile_ / "locked"}) {
         for (const std::string& name : filesIn(folder)) {
-            if (name.rfind(".~vn", 0) == 0) {
+            // A save's temporary file, or a kept copy of a note written in
+            // place: both go once the save is over.
+            const bool keptCopy = name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0;
+            if (name.rfind(".~vn", 0) == 0 || keptCopy) {
                 stray.push_back((folder / name).string());
             }
         }

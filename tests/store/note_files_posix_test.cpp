@@ -7,11 +7,8 @@
 #include "store/notes_folder.h"
 #include "text/paths.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace store_test {
@@ -24,30 +21,6 @@ mode_t modeOf(const fs::path& path) {
     EXPECT_EQ(stat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
 }
-
-// A tmpfs of 64 KiB mounted for the length of one test.
-class SmallDisk {
-public:
-    explicit SmallDisk(const fs::path& where) : mountPoint(where) {
-        fs::create_directories(mountPoint);
-        if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
-            refusal = std::strerror(errno);
-        } else {
-            mounted = true;
-        }
-    }
-    ~SmallDisk() {
-        if (mounted) {
-            umount2(mountPoint.c_str(), MNT_DETACH);
-        }
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    fs::path mountPoint;
-    bool mounted = false;
-    std::string refusal;
-};
 
 TEST_F(PosixNoteFilesTest, SaveOnAFullDiskKeepsTheOldNoteWholeAndLeavesNoTempFile) {
     SmallDisk disk(root / "small");

@@ -13,6 +13,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #endif
 
 namespace store_test {
@@ -88,6 +92,23 @@ void setEnvironment(const char* name, const std::optional<std::string>& value) {
     }
 #endif
 }
+
+#ifndef _WIN32
+SmallDisk::SmallDisk(const fs::path& where) : mountPoint(where) {
+    fs::create_directories(mountPoint);
+    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        refusal = std::strerror(errno);
+    } else {
+        mounted = true;
+    }
+}
+
+SmallDisk::~SmallDisk() {
+    if (mounted) {
+        umount2(mountPoint.c_str(), MNT_DETACH);
+    }
+}
+#endif
 
 #ifdef _WIN32
 namespace {

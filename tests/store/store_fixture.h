@@ -60,6 +60,23 @@ std::string messageFor(std::uint32_t code, std::string_view english);
 // Sets (or with std::nullopt removes) an environment variable.
 void setEnvironment(const char* name, const std::optional<std::string>& value);
 
+#ifndef _WIN32
+// A tmpfs of 64 KiB mounted at `where` (which it makes) for the length of one
+// test: a disk that fills up. Mounting needs root; where it is refused,
+// `mounted` is false and `refusal` says why.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& where);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    fs::path mountPoint;
+    bool mounted = false;
+    std::string refusal;
+};
+#endif
+
 // Gives each test an empty folder of its own (`root`) and puts back what the
 // store's globals, the current directory and USERPROFILE were.
 class StoreTest : public ::testing::Test {
