@@ -306,19 +306,23 @@ FsStatus mayRenameOver(const std::string& target) {
     return {};
 }
 
+void storeNameOf(const std::string& path) {
+    // A failure here leaves the file and its name as they are, so it is ignored.
+    const int folder = open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)fsync(folder);
+        close(folder);
+    }
+}
+
 RenameResult renameOver(const std::string& from, const std::string& to) {
     RenameResult renamed;
     if (rename(from.c_str(), to.c_str()) != 0) {
         renamed.status = errnoFailure(FsStep::write, errno, to);
         return renamed;
     }
-    // The folder's record of the rename must reach the device too; a failure
-    // here leaves the new content in place, so it is ignored.
-    const int folder = open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)fsync(folder);
-        close(folder);
-    }
+    // The folder's record of the rename must reach the device too.
+    storeNameOf(to);
     return renamed;
 }
 

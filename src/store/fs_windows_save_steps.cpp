@@ -544,6 +544,11 @@ void closeSaveFile(SaveFile& file) {
     }
 }
 
+// Windows offers no call that stores a folder's entries alone: flushing the
+// file when it was stored (which on NTFS also commits the file system's log
+// of its creation) is what a program can do.
+void storeNameOf(const std::string& /*path*/) {}
+
 void removeSaveFile(const std::string& path) {
     if (const std::optional<std::wstring> wide = systemFormOf(path)) {
         (void)DeleteFileW(wide->c_str()); // a leftover loses no text

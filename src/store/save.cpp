@@ -243,6 +243,7 @@ OpenedFile storeKeptCopy(const std::string& notePath, const FileNature& like,
             failed.status = stored;
             return failed;
         }
+        storeNameOf(copy.file.path);
         copy.keep = true;
         return {{}, copy.file};
     }

@@ -80,6 +80,10 @@ FsStatus writeSaveFile(const SaveFile& file, std::string_view bytes);
 // Stores what was written on the device, then closes; closed either way.
 FsStatus storeAndClose(SaveFile& file);
 void closeSaveFile(SaveFile& file);
+// Stores the record of a new file's name on the device, so that the file is
+// found under it after a power cut (the folder's entry, where the system
+// does not journal it itself).
+void storeNameOf(const std::string& path);
 // Removes a file the save made; a failure leaves it, which loses no text.
 void removeSaveFile(const std::string& path);
 
