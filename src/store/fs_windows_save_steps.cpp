@@ -460,18 +460,25 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
         refused.status = lastFailure(FsStep::open);
         return refused;
     }
-    OpenedFile created = createNew(path, 0, &security);
+    // An encrypted note's old text is no more readable on the disk in its
+    // copy than in the note.
+    OpenedFile created = createNew(path, like.attributes & FILE_ATTRIBUTE_ENCRYPTED, &security);
     if (!created.status.ok) {
         return created;
     }
     // A system that adds inherited rules to the ones given at creation gets
-    // the note's own rules set again; a copy that still reads back otherwise
-    // is not kept.
+    // the note's own rules set again; a copy that still reads back otherwise,
+    // or unencrypted, is not kept.
     const HANDLE handle = handleOf(created.file);
     if (securityOf(handle).access != like.access) {
         (void)setDacl(handle, dacl);
     }
-    if (securityOf(handle).access != like.access) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool asPrivate =
+        securityOf(handle).access == like.access && fileInformationForSave(handle, &information) &&
+        (information.dwFileAttributes & like.attributes & FILE_ATTRIBUTE_ENCRYPTED) ==
+            (like.attributes & FILE_ATTRIBUTE_ENCRYPTED);
+    if (!asPrivate) {
         CloseHandle(handle);
         removeSaveFile(path);
         OpenedFile refused;

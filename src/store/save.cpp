@@ -150,16 +150,16 @@ FsStatus waitUntilRenameable(const std::string& target) {
 }
 
 enum class Way { done, inPlace };
+// The save's result when done. The way in place reports its own failures:
+// why the rename was not taken is no longer the user's concern.
 struct RenameOutcome {
     Way way = Way::done;
-    FsStatus status; // the save's result when done; why not, when in place
+    FsStatus status;
 };
 
-RenameOutcome inPlaceBecause(FsStatus why) {
-    return {Way::inPlace, std::move(why)};
-}
+const RenameOutcome writeInPlaceInstead{Way::inPlace, {}};
 
-bool sameOwnerAndAccess(const FileNature& a, const FileNature& b) {
+bool sameNature(const FileNature& a, const FileNature& b) {
     return a.owner == b.owner && a.access == b.access && a.beside == b.beside &&
            a.attributes == b.attributes;
 }
@@ -168,28 +168,28 @@ bool sameOwnerAndAccess(const FileNature& a, const FileNature& b) {
 RenameOutcome saveByRename(const SaveTarget& target, const NoteDescription& note,
                            std::string_view bytes) {
     if (!note.status.ok) {
-        return inPlaceBecause(note.status);
+        return writeInPlaceInstead;
     }
     if (note.names != 1 || note.namedStreams) {
-        return inPlaceBecause({});
+        return writeInPlaceInstead;
     }
     const FsStatus renameable = waitUntilRenameable(target.path);
     if (!renameable.ok) {
-        return inPlaceBecause(renameable);
+        return writeInPlaceInstead;
     }
     const OpenedFile created = createUnderNewName(
         folderOfSavePath(target.path), [](int) { return temporaryName(); },
         [&](const std::string& tempPath) { return createSaveFile(tempPath, &note.nature); });
     if (!created.status.ok) {
-        return isBusy(created.status.code)
-                   ? inPlaceBecause(created.status)
-                   : RenameOutcome{Way::done, withStep(created.status, FsStep::open)};
+        // A folder that takes no new files, a mark the volume cannot give:
+        // the note itself can still be written, and a full disk shows there.
+        return writeInPlaceInstead;
     }
     MadeFile temp(created.file);
     carryNature(temp.file, note.nature);
     const NatureReading carried = natureOf(temp.file);
-    if (!carried.status.ok || !sameOwnerAndAccess(carried.nature, note.nature)) {
-        return inPlaceBecause(carried.status);
+    if (!carried.status.ok || !sameNature(carried.nature, note.nature)) {
+        return writeInPlaceInstead;
     }
     FsStatus stored = writeSaveFile(temp.file, bytes);
     if (stored.ok) {
@@ -207,7 +207,7 @@ RenameOutcome saveByRename(const SaveTarget& target, const NoteDescription& note
         return {Way::done, withStep(renamed.status, FsStep::write)};
     }
     if (isBusy(renamed.status.code)) {
-        return inPlaceBecause(renamed.status);
+        return writeInPlaceInstead;
     }
     return {Way::done, withStep(renamed.status, FsStep::write)};
 }

@@ -1,8 +1,9 @@
 // How a save puts the new text in place on Windows and under Wine: one rename
 // over the note, so the note's name never stands empty; each way that rename
-// can fail, staged through the backend's swap call, leaves the old or the new
-// text under the note's name and nothing else in the folder; a note that is
-// a link keeps being a link.
+// can fail, staged through the backend's two rename calls (by handle with
+// POSIX semantics first, then MoveFileExW), leaves the old or the new text
+// under the note's name and nothing else in the folder; a note that is a link
+// keeps being a link.
 #include "store_fixture.h"
 #include "windows_files.h"
 
@@ -13,7 +14,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace store_test {
 namespace {
@@ -111,108 +114,225 @@ TEST_F(SwapTest, NoteNameNeverLeavesTheFolderDuringASave) {
 
 // ---- Each way the swap can fail ------------------------------------------------------
 
-// What the swap call does in a staged run: fail with `error` the first
-// `failures` times (after renaming when `renamesFirst`), then rename.
-struct SwapStage {
+// What a staged rename call does: fail with `error` the first `failures`
+// times (after renaming when `renamesFirst`), then rename.
+struct CallStage {
     DWORD error = 0;
     int failures = 0;
     bool renamesFirst = false;
+};
+
+constexpr int always = 1000;
+constexpr CallStage renames{};
+// How a system without the rename by handle with POSIX semantics answers
+// (Wine among them): the save falls back to MoveFileExW.
+constexpr CallStage lacking{ERROR_INVALID_PARAMETER, always};
+
+// One staged rename call and what the save asked of it last.
+struct StagedCall {
+    CallStage stage;
     int calls = 0;
     std::wstring from;
     std::wstring to;
     DWORD flags = 0;
 };
 
-SwapStage stage;
+StagedCall posixRename;
+StagedCall moveFile;
 
-BOOL WINAPI stagedSwap(LPCWSTR from, LPCWSTR to, DWORD flags) {
-    ++stage.calls;
-    stage.from = from;
-    stage.to = to;
-    stage.flags = flags;
-    if (stage.calls > stage.failures) {
-        return MoveFileExW(from, to, flags);
+template <class Rename> BOOL answer(StagedCall& call, Rename rename) {
+    ++call.calls;
+    if (call.calls > call.stage.failures) {
+        // Each case lets through only a rename that can take place: a failure
+        // here is the stand-in's, not the save's.
+        const BOOL renamed = rename();
+        const DWORD error = GetLastError();
+        EXPECT_TRUE(renamed) << "the rename the stage let through failed with " << error;
+        SetLastError(error);
+        return renamed;
     }
-    if (stage.renamesFirst) {
-        EXPECT_TRUE(MoveFileExW(from, to, flags));
+    if (call.stage.renamesFirst) {
+        EXPECT_TRUE(rename());
     }
-    SetLastError(stage.error);
+    SetLastError(call.stage.error);
     return FALSE;
 }
 
-constexpr int always = 1000;
+// The NT form the rename record names its target in ("\??\C:\...") in the
+// form the other calls take ("\\?\C:\...").
+std::wstring win32FormOf(const std::wstring& ntPath) {
+    return L"\\\\?\\" + ntPath.substr(4);
+}
+
+BOOL WINAPI stagedPosixRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
+                              DWORD size) {
+    EXPECT_EQ(static_cast<int>(kind), 22) << "FileRenameInfoEx";
+    const auto* record = static_cast<const FILE_RENAME_INFO*>(information);
+    std::copy_n(static_cast<const BYTE*>(information), sizeof posixRename.flags,
+                reinterpret_cast<BYTE*>(&posixRename.flags));
+    posixRename.to.assign(record->FileName, record->FileNameLength / sizeof(wchar_t));
+    posixRename.from = finalPathOf(file);
+    return answer(posixRename, [&] {
+        // The older rename by the same handle, which every system has, stands
+        // in for it; its first byte, "replace if exists", is set by the flags.
+        return SetFileInformationByHandle(file, FileRenameInfo, information, size);
+    });
+}
+
+BOOL WINAPI stagedMoveFile(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    moveFile.from = from;
+    moveFile.to = to;
+    moveFile.flags = flags;
+    return answer(moveFile, [&] { return MoveFileExW(from, to, flags); });
+}
+
+// What a save ends in: its failure (none when `failureStep` is nullptr), the
+// text under the note's name (nullptr for none), and whether that name now
+// names the file the save wrote rather than the note it had.
+struct Outcome {
+    const char* failureStep;
+    DWORD failureCode;
+    const char* textAfter;
+    bool renamedOver;
+};
+
+constexpr Outcome savedByRename{nullptr, 0, "new text\n", true};
+constexpr Outcome savedInPlace{nullptr, 0, "new text\n", false};
+constexpr Outcome keptOldText(DWORD code) {
+    return {"write", code, "old text\n", false};
+}
+// Renamed, but not confirmed stored: the note has the new text, and the save
+// is told as failed so that the user saves again.
+constexpr Outcome unconfirmed(DWORD code) {
+    return {"write", code, "new text\n", true};
+}
+// A new note whose name cannot be made fails where it is made.
+constexpr Outcome newNoteNotMade(DWORD code) {
+    return {"open", code, nullptr, false};
+}
 
 struct SwapCase {
     const char* label;
     bool noteBefore;
-    DWORD error;
-    int failures;
-    bool renamesFirst;
-    const char* failureStep; // nullptr when the save succeeds
-    const char* textAfter;   // under the note's name; nullptr for none
+    CallStage posixRename;
+    CallStage moveFile;
+    Outcome outcome;
 };
 
 class StagedSwapTest : public NotesTest, public ::testing::WithParamInterface<SwapCase> {
 protected:
     void SetUp() override {
         NotesTest::SetUp();
-        stage = SwapStage{};
-        moveFileForSwap = stagedSwap;
+        posixRename = StagedCall{};
+        moveFile = StagedCall{};
+        systemRenameByHandle = renameByHandleForSwap;
+        systemMoveFile = moveFileForSwap;
+        renameByHandleForSwap = stagedPosixRename;
+        moveFileForSwap = stagedMoveFile;
     }
     void TearDown() override {
-        moveFileForSwap = MoveFileExW;
+        renameByHandleForSwap = systemRenameByHandle;
+        moveFileForSwap = systemMoveFile;
         NotesTest::TearDown();
     }
+
+private:
+    decltype(renameByHandleForSwap) systemRenameByHandle = nullptr;
+    decltype(moveFileForSwap) systemMoveFile = nullptr;
 };
 
 TEST_P(StagedSwapTest, NoteHoldsTheOldOrTheNewTextAndNothingElseStays) {
     const SwapCase& c = GetParam();
+    const Outcome& expected = c.outcome;
     const std::string path = notePath("note.md");
+    std::optional<FileIdentity> noteBefore;
     if (c.noteBefore) {
         writeBytes(notes() / "note.md", "old text\n");
         ASSERT_TRUE(SetFileAttributesW(systemForm(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
+        noteBefore = identityOf(systemForm(path));
+        ASSERT_TRUE(noteBefore);
     }
-    stage.error = c.error;
-    stage.failures = c.failures;
-    stage.renamesFirst = c.renamesFirst;
+    posixRename.stage = c.posixRename;
+    moveFile.stage = c.moveFile;
 
     const WriteOutcome written = writeNote(path, "new text\r\n");
 
-    if (c.failureStep == nullptr) {
+    if (expected.failureStep == nullptr) {
         EXPECT_TRUE(written.ok) << written.failureText;
     } else {
-        EXPECT_EQ(written.failureText, std::string("Could not save file:\n") + c.failureStep + " " +
-                                           path + ": " + systemMessage(c.error));
+        EXPECT_EQ(written.failureText, std::string("Could not save file:\n") +
+                                           expected.failureStep + " " + path + ": " +
+                                           systemMessage(expected.failureCode));
     }
-    EXPECT_GE(stage.calls, 1);
-    EXPECT_EQ(stage.flags, static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_GE(posixRename.calls, 1);
+    EXPECT_EQ(posixRename.flags, 0x1u | 0x2u) << "REPLACE_IF_EXISTS | POSIX_SEMANTICS";
+    if (moveFile.calls > 0) {
+        EXPECT_EQ(moveFile.flags,
+                  static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    }
     EXPECT_EQ(systemBytes(path),
-              c.textAfter ? std::optional<std::string>(c.textAfter) : std::nullopt);
+              expected.textAfter ? std::optional<std::string>(expected.textAfter) : std::nullopt);
     const std::vector<std::string> left =
-        c.textAfter ? std::vector<std::string>{"note.md"} : std::vector<std::string>{};
+        expected.textAfter ? std::vector<std::string>{"note.md"} : std::vector<std::string>{};
     EXPECT_EQ(namesIn(notes()), left);
+    if (expected.textAfter != nullptr) {
+        EXPECT_EQ(identityOf(win32FormOf(posixRename.to)), identityOf(systemForm(path)))
+            << "the rename by handle names the note";
+    }
     if (c.noteBefore) {
         EXPECT_NE(GetFileAttributesW(systemForm(path).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+        EXPECT_EQ(identityOf(systemForm(path)) != noteBefore, expected.renamedOver)
+            << "whether the note's name now names another file";
     }
 }
 
-const SwapCase swapCases[] = {
+constexpr DWORD busy = ERROR_SHARING_VIOLATION;
+constexpr DWORD refused = ERROR_ACCESS_DENIED;
+constexpr DWORD diskFull = ERROR_DISK_FULL;
+constexpr DWORD ioError = ERROR_IO_DEVICE;
+constexpr DWORD otherDevice = ERROR_NOT_SAME_DEVICE;
+
+// MoveFileExW's answers, on a system without the POSIX rename.
+const SwapCase moveCases[] = {
     // A note that may be written but not renamed over is written in place.
-    {"RefusedEveryTime", true, ERROR_ACCESS_DENIED, always, false, nullptr, "new text\n"},
-    {"BusyOnce", true, ERROR_SHARING_VIOLATION, 1, false, nullptr, "new text\n"},
-    {"BusyTwiceOnANewNote", false, ERROR_SHARING_VIOLATION, 2, false, nullptr, "new text\n"},
-    // A new note whose name cannot be made fails where it is made.
-    {"RefusedForANewNote", false, ERROR_ACCESS_DENIED, always, false, "open", nullptr},
-    {"DiskFull", true, ERROR_DISK_FULL, always, false, "write", "old text\n"},
-    {"DeviceError", true, ERROR_IO_DEVICE, always, false, "write", "old text\n"},
-    {"NotSameDevice", true, ERROR_NOT_SAME_DEVICE, always, false, "write", "old text\n"},
-    // Renamed, but not confirmed stored: the note has the new text, and the
-    // save is told as failed so that the user saves again.
-    {"RenamedButNotConfirmed", true, ERROR_IO_DEVICE, 1, true, "write", "new text\n"},
-    {"NewNoteRenamedButNotConfirmed", false, ERROR_IO_DEVICE, 1, true, "write", "new text\n"},
+    {"RefusedEveryTime", true, lacking, {refused, always}, savedInPlace},
+    {"BusyEveryTime", true, lacking, {busy, always}, savedInPlace},
+    {"BusyOnce", true, lacking, {busy, 1}, savedByRename},
+    {"BusyTwiceOnANewNote", false, lacking, {busy, 2}, savedByRename},
+    {"RefusedForANewNote", false, lacking, {refused, always}, newNoteNotMade(refused)},
+    {"BusyForANewNote", false, lacking, {busy, always}, newNoteNotMade(busy)},
+    {"DiskFull", true, lacking, {diskFull, always}, keptOldText(diskFull)},
+    {"DeviceError", true, lacking, {ioError, always}, keptOldText(ioError)},
+    {"NotSameDevice", true, lacking, {otherDevice, always}, keptOldText(otherDevice)},
+    {"RenamedButNotConfirmed", true, lacking, {ioError, 1, true}, unconfirmed(ioError)},
+    {"NewNoteRenamedButNotConfirmed", false, lacking, {ioError, 1, true}, unconfirmed(ioError)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, StagedSwapTest, ::testing::ValuesIn(swapCases), LabelName());
+INSTANTIATE_TEST_SUITE_P(Outcomes, StagedSwapTest, ::testing::ValuesIn(moveCases), LabelName());
+
+// The rename by handle with POSIX semantics, tried first.
+const SwapCase posixRenameCases[] = {
+    {"Renames", true, renames, renames, savedByRename},
+    {"RenamesANewNote", false, renames, renames, savedByRename},
+    // Each answer of a system or volume that has no such rename falls back
+    // to MoveFileExW.
+    {"InvalidParameter", true, {ERROR_INVALID_PARAMETER, always}, renames, savedByRename},
+    {"InvalidFunction", true, {ERROR_INVALID_FUNCTION, always}, renames, savedByRename},
+    {"NotSupported", true, {ERROR_NOT_SUPPORTED, always}, renames, savedByRename},
+    {"NotImplemented", true, {ERROR_CALL_NOT_IMPLEMENTED, always}, renames, savedByRename},
+    // A busy or refused note is not handed to MoveFileExW, which would fail
+    // alike: it is written in place.
+    {"RefusedEveryTime", true, {refused, always}, renames, savedInPlace},
+    {"BusyEveryTime", true, {busy, always}, renames, savedInPlace},
+    {"BusyOnce", true, {busy, 1}, renames, savedByRename},
+    {"BusyForANewNote", false, {busy, always}, renames, newNoteNotMade(busy)},
+    // Any other failure is the save's: MoveFileExW is not tried.
+    {"DeviceError", true, {ioError, always}, renames, keptOldText(ioError)},
+    {"RenamedButNotConfirmed", true, {ioError, 1, true}, renames, unconfirmed(ioError)},
+};
+
+INSTANTIATE_TEST_SUITE_P(PosixRenameOutcomes, StagedSwapTest, ::testing::ValuesIn(posixRenameCases),
+                         LabelName());
 
 // ---- A note that is a link -----------------------------------------------------------
 
@@ -228,7 +348,6 @@ TEST_F(LinkedNoteTest, SaveThroughALinkKeepsTheLinkAndWritesTheFileItNames) {
         !makeSymbolicLink(notes() / "relative.md", "..\\elsewhere\\real.md")) {
         GTEST_SKIP() << "this system made no symbolic link";
     }
-    stage.failures = 0; // every swap renames
 
     for (const char* link : {"absolute.md", "relative.md"}) {
         SCOPED_TRACE(link);
@@ -236,9 +355,9 @@ TEST_F(LinkedNoteTest, SaveThroughALinkKeepsTheLinkAndWritesTheFileItNames) {
         const WriteOutcome written = writeNote(notePath(link), std::string("via ") + link);
         ASSERT_TRUE(written.ok) << written.failureText;
         EXPECT_EQ(readBytes(real), std::string("via ") + link);
-        EXPECT_TRUE(sameFilePath(pathText(fs::path(stage.from).parent_path()),
+        EXPECT_TRUE(sameFilePath(pathText(fs::path(posixRename.from).parent_path()),
                                  pathText(real.parent_path())))
-            << pathText(fs::path(stage.from));
+            << pathText(fs::path(posixRename.from));
         EXPECT_EQ(namesIn(root / "elsewhere"), (std::vector<std::string>{"real.md"}));
         // Still a link: what the named file holds shows through it.
         writeBytes(real, std::string("changed behind ") + link);

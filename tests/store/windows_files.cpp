@@ -95,4 +95,17 @@ bool makeSymbolicLink(const fs::path& link, const std::string& target) {
     return runLinuxLn(relative, *linkOnLinux) && appears(link);
 }
 
+std::wstring finalPathOf(HANDLE file) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length);
+    }
+}
+
 } // namespace store_test

@@ -25,4 +25,7 @@ std::optional<std::string> systemBytes(std::string_view path);
 // by Linux's ln, which Wine starts like any program.
 bool makeSymbolicLink(const fs::path& link, const std::string& target);
 
+// The path of the file an open handle reaches, as the system tells it.
+std::wstring finalPathOf(HANDLE file);
+
 } // namespace store_test
