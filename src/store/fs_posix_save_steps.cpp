@@ -256,7 +256,8 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
     return created;
 }
 
-void carryNature(const SaveFile& file, const FileNature& like) {
+// A mode and extended attributes are kept as they are given.
+bool carryNature(const SaveFile& file, const FileNature& like) {
     const int fd = descriptor(file);
     const std::size_t colon = like.owner.find(':');
     if (colon != std::string::npos) {
@@ -271,6 +272,7 @@ void carryNature(const SaveFile& file, const FileNature& like) {
     }
     setAttributes(fd, attributesIn(like.beside));
     carryAccess(fd, like.access, 07777);
+    return true;
 }
 
 NatureReading natureOf(const SaveFile& file) {

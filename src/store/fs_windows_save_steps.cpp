@@ -488,7 +488,7 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
     return created;
 }
 
-void carryNature(const SaveFile& file, const FileNature& like) {
+bool carryNature(const SaveFile& file, const FileNature& like) {
     const HANDLE handle = handleOf(file);
     const SecurityText now = securityOf(handle);
     if (now.ok && now.owner != like.owner && !like.owner.empty()) {
@@ -509,8 +509,12 @@ void carryNature(const SaveFile& file, const FileNature& like) {
             }
         }
     }
-    if (now.ok && now.access != like.access && keepsAccessAsGiven(handle, now.owner)) {
-        (void)setDacl(handle, daclOf(like.access)); // compared afterwards
+    bool keptAsGiven = true;
+    if (now.ok && now.access != like.access) {
+        keptAsGiven = keepsAccessAsGiven(handle, now.owner);
+        if (keptAsGiven) {
+            (void)setDacl(handle, daclOf(like.access)); // compared afterwards
+        }
     }
     BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileInformationByHandle(handle, &information) &&
@@ -528,6 +532,7 @@ void carryNature(const SaveFile& file, const FileNature& like) {
         FILETIME created{static_cast<DWORD>(like.created), static_cast<DWORD>(like.created >> 32)};
         (void)SetFileTime(handle, &created, nullptr, nullptr);
     }
+    return keptAsGiven;
 }
 
 NatureReading natureOf(const SaveFile& file) {

@@ -186,9 +186,9 @@ RenameOutcome saveByRename(const SaveTarget& target, const NoteDescription& note
         return writeInPlaceInstead;
     }
     MadeFile temp(created.file);
-    carryNature(temp.file, note.nature);
+    const bool keptAsGiven = carryNature(temp.file, note.nature);
     const NatureReading carried = natureOf(temp.file);
-    if (!carried.status.ok || !sameNature(carried.nature, note.nature)) {
+    if (!keptAsGiven || !carried.status.ok || !sameNature(carried.nature, note.nature)) {
         return writeInPlaceInstead;
     }
     FsStatus stored = writeSaveFile(temp.file, bytes);

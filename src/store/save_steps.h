@@ -67,8 +67,11 @@ OpenedFile createSaveFile(const std::string& path, const FileNature* like);
 OpenedFile createKeptCopy(const std::string& path, const FileNature& like);
 // Gives an open new file the rest of `like`: owner and group where the
 // system lets them be given, access rules, compression, creation time. What
-// the system refuses is left for the comparison to find.
-void carryNature(const SaveFile& file, const FileNature& like);
+// the system refuses is left for the comparison to find. False when the
+// system is found not to keep access rules as given (one that maps them onto
+// something coarser, as Wine maps them onto a Unix mode): its file may then
+// read back like the note and still not be it.
+bool carryNature(const SaveFile& file, const FileNature& like);
 struct NatureReading {
     FsStatus status;
     FileNature nature;
