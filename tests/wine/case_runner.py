@@ -62,10 +62,12 @@ def runDesktopStory(log_dir, makeSteps):
     return runDesktopStories(log_dir, lambda desktop: [makeSteps(desktop)])
 
 
-def runDesktopStories(log_dir, makeStories):
+def runDesktopStories(log_dir, makeStories, only=None):
     """Like runDesktopStory for several stories, lists of (title, step)
     pairs, one after another on the same desktop: a failed step skips the
-    rest of its own story only, so each later story starts on its own."""
+    rest of its own story only, so each later story starts on its own.
+    With `only`, a list of strings, just the stories with a step whose
+    title holds one of them run."""
     # Lines appear as they happen even when the output is a pipe or a log.
     sys.stdout.reconfigure(line_buffering=True)
     runner = CaseRunner()
@@ -79,7 +81,11 @@ def runDesktopStories(log_dir, makeStories):
     try:
         print(f"Wine prefix made in {desktop.timings['prefix']:.1f} s; display {desktop.display}; "
               f"logs in {desktop.log_dir}")
-        for steps in makeStories(desktop):
+        chosen = [steps for steps in makeStories(desktop)
+                  if not only or any(part in title for part in only for title, _ in steps)]
+        if not chosen:
+            runner.recordFailure("choosing the stories", f"no step's title holds {only!r}")
+        for steps in chosen:
             runner.runStory(steps)
     finally:
         desktop.stop()

@@ -4,6 +4,7 @@ a fresh profile, the mouse and keyboard, captions read off the X display and
 note files read off the disk.
 
 Usage: tests/wine/vintrel_e2e.py [--exe PATH] [--log-dir DIR] [--helpers DIR]
+                                 [--only SUBSTRING]...
 """
 
 import argparse
@@ -14,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from case_runner import failBeforeStart, runDesktopStories  # noqa: E402
 from e2e_device_names import deviceNameStories  # noqa: E402
+from e2e_note_nature import noteNatureStories  # noqa: E402
 from e2e_whole_saves import wholeSaveStories  # noqa: E402
 from notes_program import (APP, EDITOR_INK_LEFT, EDITOR_SCROLL_BAR,  # noqa: E402
                            NotesProgram, caption, crlfLines, windowsPath)
@@ -306,6 +308,9 @@ def main():
     parser.add_argument("--log-dir", default=os.path.join(REPO, "build", "windows", "e2e"))
     parser.add_argument("--helpers", help=f"the folder holding {', '.join(HELPERS)} (default: "
                         "tests beside the exe)")
+    parser.add_argument("--only", metavar="SUBSTRING", action="append",
+                        help="run only the stories with a step whose title holds SUBSTRING "
+                        "(or, given again, any of them)")
     args = parser.parse_args()
     missing = requireTools()
     if missing:
@@ -350,9 +355,10 @@ def main():
              story.noteWithALongPathSaves),
             ("closing a window with nothing unsaved ends with status 0",
              story.closingACleanWindowEndsWithStatus0),
-        ], *wholeSaveStories(desktop, exe, helpers), *deviceNameStories(desktop, exe, helpers)]
+        ], *wholeSaveStories(desktop, exe, helpers), *deviceNameStories(desktop, exe, helpers),
+            *noteNatureStories(desktop, exe, helpers)]
 
-    return runDesktopStories(args.log_dir, stories)
+    return runDesktopStories(args.log_dir, stories, only=args.only)
 
 
 if __name__ == "__main__":
