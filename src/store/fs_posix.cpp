@@ -9,7 +9,6 @@
 // folder without the owner-read bit cannot be listed.
 #include "store/fs_messages.h"
 #include "store/fs_posix_support.h"
-#include "store/fs_read_to_end.h"
 #include "text/paths.h"
 
 #include <cerrno>
@@ -161,19 +160,7 @@ FsContent fsReadFile(std::string_view path) {
     }
     int readError = 0;
     const bool wholeFile =
-        readToEnd(content.bytes, static_cast<std::size_t>(info.st_size),
-                  [&](char* into, std::size_t most) -> std::optional<std::size_t> {
-                      for (;;) {
-                          const ssize_t got = ::read(fd, into, most);
-                          if (got >= 0) {
-                              return static_cast<std::size_t>(got);
-                          }
-                          if (errno != EINTR) {
-                              readError = errno;
-                              return std::nullopt;
-                          }
-                      }
-                  });
+        readDescriptorToEnd(fd, static_cast<std::size_t>(info.st_size), content.bytes, readError);
     if (!wholeFile) {
         content.status = readError == EISDIR ? fsFailure(FsStep::read, errorInvalidFunction)
                                              : errnoFailure(FsStep::read, readError, posixPath);

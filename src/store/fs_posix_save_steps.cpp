@@ -4,7 +4,6 @@
 // stands in for Windows' read-only mark, on files and folders alike, since
 // root (who runs the tests) would be let through by the kernel.
 #include "store/fs_posix_support.h"
-#include "store/fs_read_to_end.h"
 #include "store/save_steps.h"
 
 #include <algorithm>
@@ -353,19 +352,8 @@ FsContent readSaveFile(const SaveFile& file) {
         return content;
     }
     int readError = 0;
-    const bool whole = readToEnd(content.bytes, static_cast<std::size_t>(info.st_size),
-                                 [&](char* into, std::size_t most) -> std::optional<std::size_t> {
-                                     for (;;) {
-                                         const ssize_t got = ::read(fd, into, most);
-                                         if (got >= 0) {
-                                             return static_cast<std::size_t>(got);
-                                         }
-                                         if (errno != EINTR) {
-                                             readError = errno;
-                                             return std::nullopt;
-                                         }
-                                     }
-                                 });
+    const bool whole =
+        readDescriptorToEnd(fd, static_cast<std::size_t>(info.st_size), content.bytes, readError);
     if (!whole) {
         content.status = errnoFailure(FsStep::read, readError, file.path);
     }

@@ -1,5 +1,7 @@
 #include "store/fs_posix_support.h"
 
+#include "store/fs_read_to_end.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +100,22 @@ FsStatus writeAll(int fd, std::string_view bytes, const std::string& posixPath) 
         done += static_cast<std::size_t>(written);
     }
     return {};
+}
+
+bool readDescriptorToEnd(int fd, std::size_t sizeHint, std::string& bytes, int& readError) {
+    return readToEnd(bytes, sizeHint,
+                     [&](char* into, std::size_t most) -> std::optional<std::size_t> {
+                         for (;;) {
+                             const ssize_t got = ::read(fd, into, most);
+                             if (got >= 0) {
+                                 return static_cast<std::size_t>(got);
+                             }
+                             if (errno != EINTR) {
+                                 readError = errno;
+                                 return std::nullopt;
+                             }
+                         }
+                     });
 }
 
 // Flushes to the device before closing, so a replacement never takes the

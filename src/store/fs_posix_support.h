@@ -22,5 +22,8 @@ std::uint32_t windowsCode(int err, const std::string& posixPath);
 FsStatus errnoFailure(FsStep step, int err, const std::string& posixPath);
 // Writes every byte, or names why not.
 FsStatus writeAll(int fd, std::string_view bytes, const std::string& posixPath);
+// Reads from the descriptor's position to the end of its file, `sizeHint`
+// bytes expected; false on a failed read, with its errno in `readError`.
+bool readDescriptorToEnd(int fd, std::size_t sizeHint, std::string& bytes, int& readError);
 // Flushes to the device, then closes; the descriptor is closed either way.
 FsStatus syncAndClose(int fd, const std::string& posixPath);

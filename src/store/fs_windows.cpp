@@ -2,7 +2,6 @@
 // calls. Every path goes to the system in its extended-length form
 // (\\?\C:\... or \\?\UNC\server\share\...), see systemPath.
 #include "store/fs_messages.h"
-#include "store/fs_read_to_end.h"
 #include "store/fs_windows_support.h"
 
 #include <algorithm>
@@ -208,19 +207,7 @@ FsContent fsReadFile(std::string_view path) {
                                                ? static_cast<std::size_t>(size.QuadPart)
                                                : 0;
         FsStatus failure;
-        const bool wholeFile =
-            readToEnd(content.bytes, sizeWhenOpened,
-                      [&](char* into, std::size_t most) -> std::optional<std::size_t> {
-                          // One call reads at most what a DWORD counts.
-                          const auto wanted =
-                              static_cast<DWORD>(std::min<std::size_t>(most, std::size_t{1} << 30));
-                          DWORD got = 0;
-                          if (!ReadFile(file, into, wanted, &got, nullptr)) {
-                              failure = lastFailure(FsStep::read);
-                              return std::nullopt;
-                          }
-                          return got;
-                      });
+        const bool wholeFile = readHandleToEnd(file, sizeWhenOpened, content.bytes, failure);
         if (!wholeFile) {
             content.status = failure;
         }

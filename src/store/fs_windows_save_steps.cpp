@@ -3,7 +3,6 @@
 // new file would not have on its own (hidden, system, not indexed, encrypted,
 // compressed); its other names are its link count, and named streams (the
 // download mark among them) are data a new file would lack.
-#include "store/fs_read_to_end.h"
 #include "store/fs_windows_support.h"
 #include "store/save_steps.h"
 
@@ -636,17 +635,8 @@ FsContent readSaveFile(const SaveFile& file) {
         return content;
     }
     FsStatus failure;
-    const bool whole = readToEnd(content.bytes, static_cast<std::size_t>(size.QuadPart),
-                                 [&](char* into, std::size_t most) -> std::optional<std::size_t> {
-                                     const auto wanted = static_cast<DWORD>(
-                                         std::min<std::size_t>(most, std::size_t{1} << 30));
-                                     DWORD got = 0;
-                                     if (!ReadFile(handle, into, wanted, &got, nullptr)) {
-                                         failure = lastFailure(FsStep::read);
-                                         return std::nullopt;
-                                     }
-                                     return got;
-                                 });
+    const bool whole =
+        readHandleToEnd(handle, static_cast<std::size_t>(size.QuadPart), content.bytes, failure);
     if (!whole) {
         content.status = failure;
     }

@@ -1,5 +1,6 @@
 #include "store/fs_windows_support.h"
 
+#include "store/fs_read_to_end.h"
 #include "text/utf.h"
 
 #include <algorithm>
@@ -165,6 +166,21 @@ FsStatus writeAll(HANDLE file, std::string_view bytes) {
         done += written;
     }
     return {};
+}
+
+bool readHandleToEnd(HANDLE file, std::size_t sizeHint, std::string& bytes, FsStatus& failure) {
+    return readToEnd(bytes, sizeHint,
+                     [&](char* into, std::size_t most) -> std::optional<std::size_t> {
+                         // One call reads at most what a DWORD counts.
+                         const auto wanted =
+                             static_cast<DWORD>(std::min<std::size_t>(most, std::size_t{1} << 30));
+                         DWORD got = 0;
+                         if (!ReadFile(file, into, wanted, &got, nullptr)) {
+                             failure = lastFailure(FsStep::read);
+                             return std::nullopt;
+                         }
+                         return got;
+                     });
 }
 
 // Flushes to the device before closing, so a replacement never takes the

@@ -82,6 +82,9 @@ HANDLE openToAsk(const std::wstring& path);
 FsStatus lastFailure(FsStep step);
 // Writes every byte, or names why not.
 FsStatus writeAll(HANDLE file, std::string_view bytes);
+// Reads from the handle's position to the end of its file, `sizeHint` bytes
+// expected; false on a failed read, described at "read" in `failure`.
+bool readHandleToEnd(HANDLE file, std::size_t sizeHint, std::string& bytes, FsStatus& failure);
 // Flushes to the device, then closes; the handle is closed either way.
 FsStatus flushAndClose(HANDLE file);
 
