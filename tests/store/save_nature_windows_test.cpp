@@ -264,24 +264,13 @@ protected:
     void SetUp() override {
         NotesTest::SetUp();
         stage = Stage{};
-        systemCreateFile = createFileForSave;
-        systemSetSecurity = setSecurityForSave;
-        systemFileInformation = fileInformationForSave;
-        createFileForSave = stagedCreateFile;
-        setSecurityForSave = stagedSetSecurity;
-        fileInformationForSave = stagedFileInformation;
-    }
-    void TearDown() override {
-        createFileForSave = systemCreateFile;
-        setSecurityForSave = systemSetSecurity;
-        fileInformationForSave = systemFileInformation;
-        NotesTest::TearDown();
     }
 
 private:
-    decltype(createFileForSave) systemCreateFile = nullptr;
-    decltype(setSecurityForSave) systemSetSecurity = nullptr;
-    decltype(fileInformationForSave) systemFileInformation = nullptr;
+    StagedSeam<decltype(createFileForSave)> createFile{createFileForSave, stagedCreateFile};
+    StagedSeam<decltype(setSecurityForSave)> setSecurity{setSecurityForSave, stagedSetSecurity};
+    StagedSeam<decltype(fileInformationForSave)> fileInformation{fileInformationForSave,
+                                                                 stagedFileInformation};
 };
 
 const Creation* madeFor(const std::vector<Creation>& creations, bool (*kind)(const std::wstring&)) {

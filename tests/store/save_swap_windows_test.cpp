@@ -225,20 +225,12 @@ protected:
         NotesTest::SetUp();
         posixRename = StagedCall{};
         moveFile = StagedCall{};
-        systemRenameByHandle = renameByHandleForSwap;
-        systemMoveFile = moveFileForSwap;
-        renameByHandleForSwap = stagedPosixRename;
-        moveFileForSwap = stagedMoveFile;
-    }
-    void TearDown() override {
-        renameByHandleForSwap = systemRenameByHandle;
-        moveFileForSwap = systemMoveFile;
-        NotesTest::TearDown();
     }
 
 private:
-    decltype(renameByHandleForSwap) systemRenameByHandle = nullptr;
-    decltype(moveFileForSwap) systemMoveFile = nullptr;
+    StagedSeam<decltype(renameByHandleForSwap)> renameByHandle{renameByHandleForSwap,
+                                                               stagedPosixRename};
+    StagedSeam<decltype(moveFileForSwap)> moveFileEx{moveFileForSwap, stagedMoveFile};
 };
 
 TEST_P(StagedSwapTest, NoteHoldsTheOldOrTheNewTextAndNothingElseStays) {

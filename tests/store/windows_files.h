@@ -25,6 +25,20 @@ std::optional<std::string> systemBytes(std::string_view path);
 // by Linux's ln, which Wine starts like any program.
 bool makeSymbolicLink(const fs::path& link, const std::string& target);
 
+// Puts a staged call in one of the store's seams for the life of a test
+// fixture, and the system's own back afterwards.
+template <class Call> class StagedSeam {
+public:
+    StagedSeam(Call& seam, Call staged) : seam_(seam), system_(seam) { seam_ = staged; }
+    ~StagedSeam() { seam_ = system_; }
+    StagedSeam(const StagedSeam&) = delete;
+    StagedSeam& operator=(const StagedSeam&) = delete;
+
+private:
+    Call& seam_;
+    Call system_;
+};
+
 // The path of the file an open handle reaches, as the system tells it.
 std::wstring finalPathOf(HANDLE file);
 
