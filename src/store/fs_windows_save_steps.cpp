@@ -68,14 +68,19 @@ struct SecurityText {
 SecurityText securityOf(HANDLE file) {
     SecurityText text;
     constexpr SECURITY_INFORMATION wanted = ownerAndGroup | DACL_SECURITY_INFORMATION;
+    // Most records fit the first buffer: one call, where asking the size
+    // first would always make two.
+    std::vector<BYTE> record(1024);
     DWORD needed = 0;
-    (void)GetKernelObjectSecurity(file, wanted, nullptr, 0, &needed); // asks the size
-    if (needed == 0) {
-        return text;
-    }
-    std::vector<BYTE> record(needed);
-    if (!GetKernelObjectSecurity(file, wanted, record.data(), needed, &needed)) {
-        return text;
+    if (!GetKernelObjectSecurity(file, wanted, record.data(), static_cast<DWORD>(record.size()),
+                                 &needed)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= record.size()) {
+            return text;
+        }
+        record.resize(needed);
+        if (!GetKernelObjectSecurity(file, wanted, record.data(), needed, &needed)) {
+            return text;
+        }
     }
     const PSECURITY_DESCRIPTOR descriptor = record.data();
     PSID owner = nullptr;
@@ -192,14 +197,21 @@ bool keepsAccessAsGiven(HANDLE file, const std::string& owner) {
            readBack.access == std::string(1, daclPresent | daclProtected) + aceBytes(acl);
 }
 
-std::uint64_t ticksOf(const FILETIME& time) {
-    return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+// The marks and the creation time by FileBasicInfo: GetFileInformationByHandle
+// would also ask for the volume's serial number, which Wine takes most of a
+// millisecond to find.
+std::optional<FILE_BASIC_INFO> basicInformationOf(HANDLE file) {
+    FILE_BASIC_INFO basic{};
+    if (!fileInformationForSave(file, FileBasicInfo, &basic, sizeof basic)) {
+        return std::nullopt;
+    }
+    return basic;
 }
 
 NatureReading natureOfHandle(HANDLE file) {
     NatureReading reading;
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!fileInformationForSave(file, &information)) {
+    const std::optional<FILE_BASIC_INFO> basic = basicInformationOf(file);
+    if (!basic) {
         reading.status = lastFailure(FsStep::open);
         return reading;
     }
@@ -210,8 +222,8 @@ NatureReading natureOfHandle(HANDLE file) {
     }
     reading.nature.owner = security.owner;
     reading.nature.access = security.access;
-    reading.nature.attributes = information.dwFileAttributes & comparedAttributes;
-    reading.nature.created = ticksOf(information.ftCreationTime);
+    reading.nature.attributes = basic->FileAttributes & comparedAttributes;
+    reading.nature.created = static_cast<std::uint64_t>(basic->CreationTime.QuadPart);
     return reading;
 }
 
@@ -375,7 +387,7 @@ BOOL(WINAPI* setSecurityForSave)
 HANDLE(WINAPI* createFileForSave)
 (LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) = CreateFileW;
 BOOL(WINAPI* fileInformationForSave)
-(HANDLE, LPBY_HANDLE_FILE_INFORMATION) = GetFileInformationByHandle;
+(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD) = GetFileInformationByHandleEx;
 
 // Every existing note is resolved to its final path, not only those marked as
 // reparse points: under Wine a symbolic link made on the Linux side shows no
@@ -429,10 +441,11 @@ NoteDescription describeNote(const std::string& path) {
         note.status = lastFailure(FsStep::open);
         return note;
     }
-    BY_HANDLE_FILE_INFORMATION information{};
     NatureReading reading = natureOfHandle(file);
-    if (reading.status.ok && GetFileInformationByHandle(file, &information)) {
-        note.names = information.nNumberOfLinks;
+    FILE_STANDARD_INFO standard{};
+    if (reading.status.ok &&
+        GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+        note.names = standard.NumberOfLinks;
     }
     CloseHandle(file);
     note.status = reading.status;
@@ -472,11 +485,10 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
     if (securityOf(handle).access != like.access) {
         (void)setDacl(handle, dacl);
     }
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool asPrivate =
-        securityOf(handle).access == like.access && fileInformationForSave(handle, &information) &&
-        (information.dwFileAttributes & like.attributes & FILE_ATTRIBUTE_ENCRYPTED) ==
-            (like.attributes & FILE_ATTRIBUTE_ENCRYPTED);
+    const std::optional<FILE_BASIC_INFO> basic = basicInformationOf(handle);
+    const DWORD encryption = like.attributes & FILE_ATTRIBUTE_ENCRYPTED;
+    const bool asPrivate = securityOf(handle).access == like.access && basic &&
+                           (basic->FileAttributes & encryption) == encryption;
     if (!asPrivate) {
         CloseHandle(handle);
         removeSaveFile(path);
@@ -515,9 +527,8 @@ bool carryNature(const SaveFile& file, const FileNature& like) {
             (void)setDacl(handle, daclOf(like.access)); // compared afterwards
         }
     }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(handle, &information) &&
-        ((information.dwFileAttributes ^ like.attributes) & FILE_ATTRIBUTE_COMPRESSED) != 0) {
+    const std::optional<FILE_BASIC_INFO> basic = basicInformationOf(handle);
+    if (basic && ((basic->FileAttributes ^ like.attributes) & FILE_ATTRIBUTE_COMPRESSED) != 0) {
         USHORT format = (like.attributes & FILE_ATTRIBUTE_COMPRESSED) != 0
                             ? COMPRESSION_FORMAT_DEFAULT
                             : COMPRESSION_FORMAT_NONE;

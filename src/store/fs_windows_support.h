@@ -102,5 +102,6 @@ extern BOOL(WINAPI* setSecurityForSave)(HANDLE file, SECURITY_INFORMATION what,
 extern HANDLE(WINAPI* createFileForSave)(LPCWSTR path, DWORD access, DWORD sharing,
                                          LPSECURITY_ATTRIBUTES security, DWORD disposition,
                                          DWORD flags, HANDLE model);
-// What a file is (marks, links, creation time): GetFileInformationByHandle.
-extern BOOL(WINAPI* fileInformationForSave)(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
+// A file's marks and creation time (FileBasicInfo): GetFileInformationByHandleEx.
+extern BOOL(WINAPI* fileInformationForSave)(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind,
+                                            LPVOID information, DWORD size);

@@ -183,15 +183,17 @@ BOOL WINAPI stagedSetSecurity(HANDLE file, SECURITY_INFORMATION what,
 // The note reads as encrypted, and every file the save makes as unencrypted,
 // as on a volume that cannot encrypt (Wine's): the temporary file is then
 // never the note, whatever the system running the test can do.
-BOOL WINAPI stagedFileInformation(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
-    if (!GetFileInformationByHandle(file, information)) {
+BOOL WINAPI stagedFileInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
+                                  DWORD size) {
+    if (!GetFileInformationByHandleEx(file, kind, information, size)) {
         return FALSE;
     }
-    if (stage.noteReadsEncrypted) {
+    if (kind == FileBasicInfo && stage.noteReadsEncrypted) {
+        DWORD& marks = static_cast<FILE_BASIC_INFO*>(information)->FileAttributes;
         if (stage.note && identityOf(file) == stage.note) {
-            information->dwFileAttributes |= FILE_ATTRIBUTE_ENCRYPTED;
+            marks |= FILE_ATTRIBUTE_ENCRYPTED;
         } else {
-            information->dwFileAttributes &= ~DWORD{FILE_ATTRIBUTE_ENCRYPTED};
+            marks &= ~DWORD{FILE_ATTRIBUTE_ENCRYPTED};
         }
     }
     return TRUE;
