@@ -298,7 +298,19 @@ std::wstring ntPath(const std::wstring& extended) {
     return L"\\??\\" + extended.substr(4);
 }
 
+// A system that does not know the class (Windows before 1709, Wine) answers
+// ERROR_INVALID_PARAMETER for every file, so once it has, it is not asked
+// again. A call a test stages is always asked.
+bool systemLacksPosixRename = false;
+
+bool renamesBySystem() {
+    return renameByHandleForSwap == SetFileInformationByHandle;
+}
+
 std::optional<BOOL> renameWithPosixSemantics(const std::wstring& from, const std::wstring& to) {
+    if (systemLacksPosixRename && renamesBySystem()) {
+        return std::nullopt;
+    }
     const HANDLE file = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
@@ -320,6 +332,7 @@ std::optional<BOOL> renameWithPosixSemantics(const std::wstring& from, const std
     CloseHandle(file);
     SetLastError(error);
     if (!renamed && lacksPosixRename(error)) {
+        systemLacksPosixRename = error == ERROR_INVALID_PARAMETER && renamesBySystem();
         return std::nullopt;
     }
     return renamed;
