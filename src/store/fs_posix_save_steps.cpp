@@ -5,6 +5,7 @@
 // root (who runs the tests) would be let through by the kernel.
 #include "store/fs_posix_support.h"
 #include "store/save_steps.h"
+#include "text/paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -113,6 +114,26 @@ std::vector<Attribute> accessListIn(const std::string& access) {
                : attributesIn(std::string_view(access).substr(semicolon + 1));
 }
 
+// Owner and group as "uid:gid", and back.
+std::string ownerText(uid_t uid, gid_t gid) {
+    return std::to_string(uid) + ':' + std::to_string(gid);
+}
+
+struct OwnerIds {
+    uid_t uid = static_cast<uid_t>(-1);
+    gid_t gid = static_cast<gid_t>(-1);
+};
+
+OwnerIds ownerIdsIn(const std::string& owner) {
+    OwnerIds ids;
+    const std::size_t colon = owner.find(':');
+    if (colon != std::string::npos) {
+        ids.uid = static_cast<uid_t>(std::strtoul(owner.c_str(), nullptr, 10));
+        ids.gid = static_cast<gid_t>(std::strtoul(owner.c_str() + colon + 1, nullptr, 10));
+    }
+    return ids;
+}
+
 NatureReading natureOfDescriptor(int fd) {
     NatureReading reading;
     struct stat info {};
@@ -125,7 +146,7 @@ NatureReading natureOfDescriptor(int fd) {
         reading.status = errnoFailure(FsStep::open, errno, "");
         return reading;
     }
-    reading.nature.owner = std::to_string(info.st_uid) + ':' + std::to_string(info.st_gid);
+    reading.nature.owner = ownerText(info.st_uid, info.st_gid);
     reading.nature.access = accessText(info.st_mode, *attributes);
     for (const Attribute& attribute : *attributes) {
         if (attribute.first != accessListName) {
@@ -236,10 +257,7 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
         return created;
     }
     const int fd = descriptor(created.file);
-    const std::size_t colon = like.owner.find(':');
-    const auto gid = static_cast<gid_t>(
-        colon == std::string::npos ? -1
-                                   : std::strtoul(like.owner.c_str() + colon + 1, nullptr, 10));
+    const gid_t gid = ownerIdsIn(like.owner).gid;
     (void)!fchown(fd, static_cast<uid_t>(-1), gid); // checked below
     struct stat info {};
     const bool sameGroup = fstat(fd, &info) == 0 && info.st_gid == gid;
@@ -247,9 +265,8 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
     carryAccess(fd, like.access, keep);
     if (fstat(fd, &info) != 0 || (info.st_mode & 0777) != (modeIn(like.access) & keep)) {
         created.status = fsFailure(FsStep::write, errorAccessDenied);
-        SaveFile made = created.file;
-        closeSaveFile(made);
-        unlink(path.c_str());
+        closeSaveFile(created.file);
+        removeSaveFile(path);
         created.file = SaveFile{};
     }
     return created;
@@ -258,16 +275,11 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
 // A mode and extended attributes are kept as they are given.
 bool carryNature(const SaveFile& file, const FileNature& like) {
     const int fd = descriptor(file);
-    const std::size_t colon = like.owner.find(':');
-    if (colon != std::string::npos) {
-        // Only root may give a file away, and only a member of the group
-        // may give it the group: a refusal shows in the comparison.
-        const auto uid = static_cast<uid_t>(std::strtoul(like.owner.c_str(), nullptr, 10));
-        const auto gid =
-            static_cast<gid_t>(std::strtoul(like.owner.c_str() + colon + 1, nullptr, 10));
-        if (fchown(fd, uid, gid) != 0) {
-            (void)!fchown(fd, static_cast<uid_t>(-1), gid); // the group alone, as above
-        }
+    const OwnerIds ids = ownerIdsIn(like.owner);
+    // Only root may give a file away, and only a member of the group may give
+    // it the group: a refusal shows in the comparison.
+    if (fchown(fd, ids.uid, ids.gid) != 0) {
+        (void)!fchown(fd, static_cast<uid_t>(-1), ids.gid); // the group alone, as above
     }
     setAttributes(fd, attributesIn(like.beside));
     carryAccess(fd, like.access, 07777);
@@ -396,12 +408,7 @@ std::string temporaryFolder() {
 }
 
 std::string joinSavePath(const std::string& folder, std::string_view name) {
-    std::string joined = folder;
-    if (joined.empty() || joined.back() != '/') {
-        joined.push_back('/');
-    }
-    joined.append(name);
-    return joined;
+    return toPosixPath(joinPath({folder, name}));
 }
 
 std::string folderOfSavePath(const std::string& path) {

@@ -5,6 +5,7 @@
 // download mark among them) are data a new file would lack.
 #include "store/fs_windows_support.h"
 #include "store/save_steps.h"
+#include "text/paths.h"
 
 #include <winioctl.h>
 
@@ -145,18 +146,20 @@ Dacl daclOf(const std::string& access) {
     return dacl;
 }
 
-bool setDacl(HANDLE file, const Dacl& dacl) {
-    SECURITY_DESCRIPTOR descriptor{};
-    if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION)) {
-        return false;
-    }
+// A descriptor that names `dacl` and its protection alone; it points into
+// `dacl`, which must outlive it.
+bool describeDacl(SECURITY_DESCRIPTOR& descriptor, const Dacl& dacl) {
     PACL list =
         dacl.list.empty() ? nullptr : reinterpret_cast<PACL>(const_cast<BYTE*>(dacl.list.data()));
-    if (!SetSecurityDescriptorDacl(&descriptor, dacl.present, list, FALSE)) {
-        return false;
-    }
-    if (dacl.isProtected &&
-        !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+    return InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorDacl(&descriptor, dacl.present, list, FALSE) &&
+           (!dacl.isProtected ||
+            SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED));
+}
+
+bool setDacl(HANDLE file, const Dacl& dacl) {
+    SECURITY_DESCRIPTOR descriptor{};
+    if (!describeDacl(descriptor, dacl)) {
         return false;
     }
     const SECURITY_INFORMATION what =
@@ -273,10 +276,6 @@ std::optional<std::wstring> finalPathOf(const std::wstring& path) {
     }
     SetLastError(error);
     return finalPath;
-}
-
-bool isMissing(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 // A rename by handle that replaces the note even while other programs hold
@@ -475,12 +474,7 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
     const Dacl dacl = daclOf(like.access);
     SECURITY_DESCRIPTOR descriptor{};
     SECURITY_ATTRIBUTES security{sizeof security, &descriptor, FALSE};
-    PACL list =
-        dacl.list.empty() ? nullptr : reinterpret_cast<PACL>(const_cast<BYTE*>(dacl.list.data()));
-    if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&descriptor, dacl.present, list, FALSE) ||
-        (dacl.isProtected &&
-         !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))) {
+    if (!describeDacl(descriptor, dacl)) {
         OpenedFile refused;
         refused.status = lastFailure(FsStep::open);
         return refused;
@@ -495,13 +489,15 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
     // the note's own rules set again; a copy that still reads back otherwise,
     // or unencrypted, is not kept.
     const HANDLE handle = handleOf(created.file);
-    if (securityOf(handle).access != like.access) {
+    SecurityText now = securityOf(handle);
+    if (now.access != like.access) {
         (void)setDacl(handle, dacl);
+        now = securityOf(handle);
     }
     const std::optional<FILE_BASIC_INFO> basic = basicInformationOf(handle);
     const DWORD encryption = like.attributes & FILE_ATTRIBUTE_ENCRYPTED;
-    const bool asPrivate = securityOf(handle).access == like.access && basic &&
-                           (basic->FileAttributes & encryption) == encryption;
+    const bool asPrivate =
+        now.access == like.access && basic && (basic->FileAttributes & encryption) == encryption;
     if (!asPrivate) {
         CloseHandle(handle);
         removeSaveFile(path);
@@ -512,26 +508,33 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
     return created;
 }
 
+namespace {
+
+// Another owner can be given only with the right privilege, and the
+// comparison afterwards tells whether it was. The new file's handle has no
+// WRITE_OWNER, so the path is used: rights to the rules are not shared
+// access, so that handle does not stand in the way.
+void carryOwner(const std::string& path, std::string owner) { // the calls take the SIDs as writable
+    const PSID ownerSid = owner.data();
+    if (owner.empty() || !IsValidSid(ownerSid) || GetLengthSid(ownerSid) >= owner.size()) {
+        return;
+    }
+    SECURITY_DESCRIPTOR descriptor{};
+    const std::optional<std::wstring> wide = systemFormOf(path);
+    if (wide && InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+        SetSecurityDescriptorOwner(&descriptor, ownerSid, FALSE) &&
+        SetSecurityDescriptorGroup(&descriptor, owner.data() + GetLengthSid(ownerSid), FALSE)) {
+        (void)SetFileSecurityW(wide->c_str(), ownerAndGroup, &descriptor); // compared
+    }
+}
+
+} // namespace
+
 bool carryNature(const SaveFile& file, const FileNature& like) {
     const HANDLE handle = handleOf(file);
     const SecurityText now = securityOf(handle);
-    if (now.ok && now.owner != like.owner && !like.owner.empty()) {
-        // Another owner can be given only with the right privilege; the
-        // handle has no WRITE_OWNER, so the path is used (rights to the
-        // rules are not shared access, so this handle does not stand in the way).
-        std::string owner = like.owner; // the calls take the SIDs as writable
-        const PSID ownerSid = owner.data();
-        if (IsValidSid(ownerSid) && GetLengthSid(ownerSid) < owner.size()) {
-            SECURITY_DESCRIPTOR descriptor{};
-            if (InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
-                SetSecurityDescriptorOwner(&descriptor, ownerSid, FALSE) &&
-                SetSecurityDescriptorGroup(&descriptor, owner.data() + GetLengthSid(ownerSid),
-                                           FALSE)) {
-                if (const std::optional<std::wstring> wide = systemFormOf(file.path)) {
-                    (void)SetFileSecurityW(wide->c_str(), ownerAndGroup, &descriptor); // compared
-                }
-            }
-        }
+    if (now.ok && now.owner != like.owner) {
+        carryOwner(file.path, like.owner);
     }
     bool keptAsGiven = true;
     if (now.ok && now.access != like.access) {
@@ -710,12 +713,7 @@ std::string temporaryFolder() {
 }
 
 std::string joinSavePath(const std::string& folder, std::string_view name) {
-    std::string joined = folder;
-    if (!joined.empty() && joined.back() != '\\' && joined.back() != '/') {
-        joined.push_back('\\');
-    }
-    joined.append(name);
-    return joined;
+    return joinPath({folder, name});
 }
 
 std::string folderOfSavePath(const std::string& path) {

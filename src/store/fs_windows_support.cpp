@@ -145,6 +145,10 @@ std::optional<FileIdentity> identityOf(const std::wstring& path) {
     return identity;
 }
 
+bool isMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 FsStatus lastFailure(FsStep step) {
     return fsFailure(step, GetLastError());
 }

@@ -78,6 +78,8 @@ std::optional<FileIdentity> identityOf(HANDLE file);
 // too), so no other program's hold on it is in the way.
 HANDLE openToAsk(const std::wstring& path);
 
+// Whether a code says nothing stands at a path (the file or its folder).
+bool isMissing(DWORD error);
 // A failure at `step` with the calling thread's last error.
 FsStatus lastFailure(FsStep step);
 // Writes every byte, or names why not.

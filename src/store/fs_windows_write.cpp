@@ -3,14 +3,6 @@
 #include "store/device_names.h"
 #include "store/fs_windows_support.h"
 
-namespace {
-
-bool isMissing(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-} // namespace
-
 FsStatus fsCreateNewFile(std::string_view path, std::string_view bytes) {
     return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsStatus {
         const std::wstring target = systemPath(wide);

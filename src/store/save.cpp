@@ -149,6 +149,34 @@ FsStatus waitUntilRenameable(const std::string& target) {
     }
 }
 
+// Writes every byte into a file the save made and stores it on the device.
+FsStatus fillAndStore(SaveFile& file, std::string_view bytes) {
+    const FsStatus written = writeSaveFile(file, bytes);
+    return written.ok ? storeAndClose(file) : written;
+}
+
+struct Swap {
+    FsStatus status;
+    bool refused = false; // the rename was refused (busy, 5 or 32): nothing changed
+};
+
+// Fills the temporary file and renames it over `target`.
+Swap fillAndSwap(MadeFile& temp, std::string_view bytes, const std::string& target) {
+    const FsStatus stored = fillAndStore(temp.file, bytes);
+    if (!stored.ok) {
+        return {stored};
+    }
+    const RenameResult renamed = renameWaitingForBusy(temp.file.path, target);
+    if (renamed.status.ok || renamed.moved) {
+        // A rename that reported a failure yet took place was not confirmed
+        // stored: the note holds the new text, and the user is told to save
+        // again.
+        temp.keep = true;
+        return {withStep(renamed.status, FsStep::write)};
+    }
+    return {withStep(renamed.status, FsStep::write), isBusy(renamed.status.code)};
+}
+
 enum class Way { done, inPlace };
 // The save's result when done. The way in place reports its own failures:
 // why the rename was not taken is no longer the user's concern.
@@ -167,10 +195,7 @@ bool sameNature(const FileNature& a, const FileNature& b) {
 // The rename is the whole save only when it changes nothing but the text.
 RenameOutcome saveByRename(const SaveTarget& target, const NoteDescription& note,
                            std::string_view bytes) {
-    if (!note.status.ok) {
-        return writeInPlaceInstead;
-    }
-    if (note.names != 1 || note.namedStreams) {
+    if (!note.status.ok || note.names != 1 || note.namedStreams) {
         return writeInPlaceInstead;
     }
     const FsStatus renameable = waitUntilRenameable(target.path);
@@ -191,25 +216,8 @@ RenameOutcome saveByRename(const SaveTarget& target, const NoteDescription& note
     if (!keptAsGiven || !carried.status.ok || !sameNature(carried.nature, note.nature)) {
         return writeInPlaceInstead;
     }
-    FsStatus stored = writeSaveFile(temp.file, bytes);
-    if (stored.ok) {
-        stored = storeAndClose(temp.file);
-    }
-    if (!stored.ok) {
-        return {Way::done, stored};
-    }
-    const RenameResult renamed = renameWaitingForBusy(temp.file.path, target.path);
-    if (renamed.status.ok || renamed.moved) {
-        // A rename that reported a failure yet took place was not confirmed
-        // stored: the note holds the new text, and the user is told to save
-        // again.
-        temp.keep = true;
-        return {Way::done, withStep(renamed.status, FsStep::write)};
-    }
-    if (isBusy(renamed.status.code)) {
-        return writeInPlaceInstead;
-    }
-    return {Way::done, withStep(renamed.status, FsStep::write)};
+    const Swap swap = fillAndSwap(temp, bytes, target.path);
+    return swap.refused ? writeInPlaceInstead : RenameOutcome{Way::done, swap.status};
 }
 
 // ---- Writing in place ----------------------------------------------------------------
@@ -234,10 +242,7 @@ OpenedFile storeKeptCopy(const std::string& notePath, const FileNature& like,
             continue;
         }
         MadeFile copy(created.file);
-        FsStatus stored = writeSaveFile(copy.file, oldBytes);
-        if (stored.ok) {
-            stored = storeAndClose(copy.file);
-        }
+        const FsStatus stored = fillAndStore(copy.file, oldBytes);
         if (!stored.ok) {
             // A full disk here is the save's failure, before the note changes.
             failed.status = stored;
@@ -297,19 +302,8 @@ FsStatus saveNewNote(std::string_view path, const SaveTarget& target, std::strin
         return withStep(created.status, FsStep::open);
     }
     MadeFile temp(created.file);
-    FsStatus stored = writeSaveFile(temp.file, bytes);
-    if (stored.ok) {
-        stored = storeAndClose(temp.file);
-    }
-    if (!stored.ok) {
-        return stored;
-    }
-    const RenameResult renamed = renameWaitingForBusy(temp.file.path, target.path);
-    if (renamed.status.ok || renamed.moved) {
-        temp.keep = true;
-        return withStep(renamed.status, FsStep::write);
-    }
-    return withStep(renamed.status, isBusy(renamed.status.code) ? FsStep::open : FsStep::write);
+    const Swap swap = fillAndSwap(temp, bytes, target.path);
+    return swap.refused ? withStep(swap.status, FsStep::open) : swap.status;
 }
 
 } // namespace
