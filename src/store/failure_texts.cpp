@@ -5,6 +5,9 @@ namespace {
 constexpr std::string_view readFailurePrefix = "Could not open file:\n";
 constexpr std::string_view writeFailurePrefix = "Could not save file:\n";
 constexpr std::string_view deleteFailurePrefix = "Could not delete file:\n";
+constexpr std::string_view recoveryOffPrefix =
+    "Unsaved text is not being kept for after a crash:\n";
+constexpr std::string_view recoveryOffAdvice = "\n\nSave your work to keep it.";
 constexpr std::string_view zeroByteMessage = "The file holds a zero byte and is not UTF-8 text.";
 
 std::string_view stepWord(FsStep step) {
@@ -67,4 +70,9 @@ std::string pathTooLongText(DialogPurpose purpose) {
     const std::string_view prefix =
         purpose == DialogPurpose::open ? readFailurePrefix : writeFailurePrefix;
     return std::string(prefix) + systemMessage(errorFilenameTooLong);
+}
+
+std::string recoveryOffText(const FsStatus& status, std::string_view folder) {
+    return std::string(recoveryOffPrefix) + describeFailure(status, folder) +
+           std::string(recoveryOffAdvice);
 }

@@ -29,3 +29,7 @@ std::string outOfMemoryWriteText(std::string_view path);
 // A file dialog could not hand back the chosen path: there is no path to name.
 enum class DialogPurpose { open, save };
 std::string pathTooLongText(DialogPurpose purpose);
+
+// The recovery folder cannot be made or written: unsaved text is not kept
+// for after a crash, and the user is told so once.
+std::string recoveryOffText(const FsStatus& status, std::string_view folder);
