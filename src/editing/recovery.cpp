@@ -43,6 +43,8 @@ struct Recovery {
     bool restoreUnconfirmed = false; // the record put back still says "being restored"
     bool saveUnderWayRecorded = false;
     bool toldNotKept = false;
+    // Records taken from windows that died, held while the start looks at them.
+    std::vector<AbandonedRecord> taken;
 };
 Recovery state;
 
@@ -244,6 +246,11 @@ void resetRecovery() {
     if (isHeld(state.slot)) {
         abandonSlot(state.slot);
     }
+    for (AbandonedRecord& record : state.taken) {
+        if (isHeld(record.slot)) {
+            abandonSlot(record.slot);
+        }
+    }
     (void)takeRecordWriteFailure();
     state = Recovery{};
 }
@@ -252,7 +259,10 @@ void restoreUnsavedText() {
     if (!folderReady()) {
         return; // told at the first change, should there be one
     }
-    std::vector<AbandonedRecord> found = takeAbandonedRecords(state.folder);
+    // Kept where a run that ends here (in a test standing in for a process
+    // that died) leaves what it held for the next one to let go of.
+    state.taken = takeAbandonedRecords(state.folder);
+    std::vector<AbandonedRecord>& found = state.taken;
     const auto newest = std::max_element(
         found.begin(), found.end(), [](const AbandonedRecord& a, const AbandonedRecord& b) {
             if (isRestorable(a) != isRestorable(b)) {
@@ -294,6 +304,7 @@ void restoreUnsavedText() {
             releaseSlot(newest->slot);
         }
     }
+    state.taken.clear();
     showNotice(notice);
 }
 
