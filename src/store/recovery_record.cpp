@@ -151,9 +151,9 @@ DecodedRecord decodeRecord(std::string_view bytes) {
     }
     const std::string_view end = bytes.substr(bytes.size() - endLength);
     const std::string_view body = bytes.substr(0, bytes.size() - endLength);
-    const auto checksum = numberIn<std::uint64_t>(end.substr(endPrefix.size(), 16), 16);
-    if (end.substr(0, endPrefix.size()) != endPrefix || end.back() != '\n' || !checksum ||
-        *checksum != contentHash(body)) {
+    // Compared as text: a checksum read back in another spelling (capitals)
+    // is a changed record.
+    if (end != std::string(endPrefix) + hex(contentHash(body)) + "\n") {
         return decoded;
     }
     return decodeFields(body.substr(magic.size() + versionLine.size()));
