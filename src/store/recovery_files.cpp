@@ -4,6 +4,8 @@
 #include "store/save_steps.h"
 #include "text/paths.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view recordSuffix = ".vnrec";
@@ -107,9 +109,43 @@ FsStatus takeNewSlot(const std::string& folder, RecoverySlot& slot) {
     return held.ok ? fsFailure(FsStep::create, errorFileExists) : held;
 }
 
+namespace {
+
+// What a window that died before writing a record, or while writing one,
+// left: its mark (on a system that did not remove it with the process) and
+// the record it was writing. Removed when nobody holds the mark.
+void removeLeftovers(const std::string& folder, const std::vector<FsEntry>& entries,
+                     const std::vector<std::string>& recordIds) {
+    for (const FsEntry& entry : entries) {
+        std::string_view name = entry.name;
+        if (!endsWith(name, lockSuffix) && !endsWith(name, writingSuffix)) {
+            continue;
+        }
+        name.remove_suffix(endsWith(name, lockSuffix) ? lockSuffix.size() : writingSuffix.size());
+        const std::string id(name);
+        RecoverySlot slot;
+        if (std::find(recordIds.begin(), recordIds.end(), id) != recordIds.end() ||
+            !holdSlot(folder, id, slot).ok) {
+            continue;
+        }
+        removeSaveFile(slotFile(folder, id, writingSuffix));
+        releaseSlot(slot);
+    }
+}
+
+} // namespace
+
 std::vector<AbandonedRecord> takeAbandonedRecords(const std::string& folder) {
     std::vector<AbandonedRecord> found;
-    for (const FsEntry& entry : fsListFolder(folder).entries) {
+    const std::vector<FsEntry> entries = fsListFolder(folder).entries;
+    std::vector<std::string> recordIds;
+    for (const FsEntry& entry : entries) {
+        if (const std::optional<RecordName> name = recordNameOf(entry.name)) {
+            recordIds.push_back(name->id);
+        }
+    }
+    removeLeftovers(folder, entries, recordIds);
+    for (const FsEntry& entry : entries) {
         const std::optional<RecordName> name = recordNameOf(entry.name);
         if (!name || entry.kind != FsEntryKind::file) {
             continue;
