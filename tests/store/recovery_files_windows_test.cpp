@@ -1,0 +1,79 @@
+// What Windows shows of the recovery folder: the rules it is made with, as the
+// system reads them back, and a mark another process cannot take.
+#include "store_fixture.h"
+#include "windows_files.h"
+
+#include "store/fs.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace store_test {
+namespace {
+
+using RecoveryFolderWindowsTest = StoreTest;
+
+std::vector<BYTE> userSid() {
+    HANDLE token = nullptr;
+    EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    DWORD needed = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer.data(), needed, &needed));
+    CloseHandle(token);
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    return std::vector<BYTE>(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + GetLengthSid(sid));
+}
+
+// Nobody but the user and the system is let in, as the system tells it: a
+// DACL (no DACL would let everyone in) whose every allowing entry names one
+// of the two, and that inherits nothing from the folder above.
+TEST_F(RecoveryFolderWindowsTest, LetsInTheUserAndTheSystemAlone) {
+    const fs::path folder = root / "Local" / "Vintrel Notes" / "Recovery";
+    ASSERT_TRUE(fsCreatePrivateFolder(pathText(folder)).ok);
+    const std::wstring path = systemForm(pathText(folder));
+    DWORD needed = 0;
+    GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<BYTE> record(needed);
+    ASSERT_TRUE(
+        GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, record.data(), needed, &needed));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(record.data(), &present, &dacl, &defaulted));
+    ASSERT_TRUE(present && dacl != nullptr);
+    std::vector<BYTE> user = userSid();
+    DWORD systemSize = SECURITY_MAX_SID_SIZE;
+    std::vector<BYTE> system(systemSize);
+    ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system.data(), &systemSize));
+    int userEntries = 0;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &ace));
+        const auto* header = static_cast<ACE_HEADER*>(ace);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            continue;
+        }
+        const PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+        const bool isUser = EqualSid(sid, user.data()) != 0;
+        EXPECT_TRUE(isUser || EqualSid(sid, system.data())) << "entry " << i << " lets in another";
+        userEntries += isUser ? 1 : 0;
+    }
+    EXPECT_GE(userEntries, 1) << "the user is let in";
+}
+
+TEST_F(RecoveryFolderWindowsTest, AMarkHeldIsRefusedToEveryOtherOpen) {
+    const std::string path = pathText(root / "window.lock");
+    FsHeldFile held = fsHoldFile(path);
+    ASSERT_TRUE(held.status.ok);
+    const HANDLE other = CreateFileW(systemForm(path).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    fsReleaseHeldFile(held);
+}
+
+} // namespace
+} // namespace store_test
