@@ -1,5 +1,7 @@
 #include "editing/recovery_texts.h"
 
+#include "text/paths.h"
+
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -25,7 +27,7 @@ std::string notePart(const RestoreNotice& notice) {
         return "\n\nA save of " + quoted(notice.noteName) +
                " was cut short, so the note may hold only part of this text. Its old text is "
                "kept in:\n" +
-               notice.keptCopy + "\nThat copy is removed once the note is saved.";
+               readablePath(notice.keptCopy) + "\nThat copy is removed once the note is saved.";
     }
     switch (notice.noteNow) {
     case NoteNow::changed:
@@ -57,7 +59,7 @@ std::string setAsidePart(const std::vector<SetAside>& setAside, bool first) {
     text += "Unsaved text that Vintrel Notes did not put back is kept as it was in:";
     for (const SetAside& record : setAside) {
         text +=
-            "\n" + record.path +
+            "\n" + readablePath(record.path) +
             (record.endedProgram ? " (putting it back ended the program)" : " (it cannot be read)");
     }
     return text;

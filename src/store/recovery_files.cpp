@@ -208,6 +208,8 @@ FsStatus moveRecord(const std::string& from, const std::string& to) {
 void removeRecord(const RecoverySlot& slot) {
     removeSaveFile(recordPath(slot));
     removeSaveFile(restoringPath(slot));
+    // What a writer of this slot that died while writing left.
+    removeSaveFile(slotFile(slot.folder, slot.id, writingSuffix));
 }
 
 void releaseSlot(RecoverySlot& slot) {

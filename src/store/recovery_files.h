@@ -56,7 +56,8 @@ FsStatus writeRecord(const std::string& folder, const std::string& id, std::stri
 // Moves a record under another name of the folder, replacing nothing but
 // what stands there for the same slot.
 FsStatus moveRecord(const std::string& from, const std::string& to);
-// Removes the slot's record (and a record being restored) when there is one.
+// Removes the slot's record (and a record being restored, and one a writer
+// of the slot was writing when it died) when there is one.
 void removeRecord(const RecoverySlot& slot);
 
 // Where a record that will not be put back again by itself is set aside, for

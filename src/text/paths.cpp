@@ -45,3 +45,16 @@ std::string_view baseName(std::string_view path) {
     const std::size_t last = path.find_last_of("\\/");
     return last == std::string_view::npos ? path : path.substr(last + 1);
 }
+
+std::string readablePath(std::string_view path) {
+    constexpr std::string_view extended = "\\\\?\\";
+    constexpr std::string_view network = "UNC\\";
+    if (path.substr(0, extended.size()) != extended) {
+        return std::string(path);
+    }
+    const std::string_view rest = path.substr(extended.size());
+    if (rest.substr(0, network.size()) == network) {
+        return "\\\\" + std::string(rest.substr(network.size()));
+    }
+    return std::string(rest);
+}

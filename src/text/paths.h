@@ -11,3 +11,8 @@ std::string joinPath(std::initializer_list<std::string_view> elements);
 
 // The last element: the part after the last backslash or slash.
 std::string_view baseName(std::string_view path);
+
+// The path as people write it: without the extended-length prefix the
+// system is handed ("\\?\C:\..." is "C:\...", "\\?\UNC\server\..." is
+// "\\server\..."); any other path as it is.
+std::string readablePath(std::string_view path);

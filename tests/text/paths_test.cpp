@@ -22,4 +22,12 @@ TEST(BaseName, IsTheLastElement) {
     EXPECT_EQ(baseName("C:\\dir\\"), "");
 }
 
+TEST(ReadablePath, DropsTheExtendedLengthPrefixOnly) {
+    EXPECT_EQ(readablePath("\\\\?\\C:\\Users\\ann\\plan.md.bak"), "C:\\Users\\ann\\plan.md.bak");
+    EXPECT_EQ(readablePath("\\\\?\\UNC\\server\\share\\plan.md"), "\\\\server\\share\\plan.md");
+    EXPECT_EQ(readablePath("C:\\plan.md"), "C:\\plan.md");
+    EXPECT_EQ(readablePath("\\\\server\\share\\plan.md"), "\\\\server\\share\\plan.md");
+    EXPECT_EQ(readablePath("/tmp/plan.md"), "/tmp/plan.md");
+}
+
 } // namespace

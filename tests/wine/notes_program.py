@@ -219,7 +219,7 @@ class NotesProgram:
         """What the main window's editor holds, line ends as the editor keeps
         them (CR LF)."""
         for name, children in self.windowTexts():
-            if name == APP or name.endswith(DASH + APP):
+            if name in (APP, MARK + APP) or name.endswith(DASH + APP):
                 for control, text in children:
                     if control == "Edit":
                         return text
