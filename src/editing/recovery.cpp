@@ -137,13 +137,13 @@ void writeRecordNow() {
         return;
     }
     confirmRestore();
-    std::optional<std::u16string> units = editorTextUnits();
-    if (!units) {
-        return; // memory ran short: the next change tries again
-    }
     try {
         RecordJob job = jobForDocument();
-        job.editorUnits = std::move(*units);
+        job.record.text = takeSpareRecordBuffer();
+        if (!editorTextInto(job.record.text)) {
+            return; // memory ran short: the next change tries again
+        }
+        job.fromEditorUnits = true;
         handRecordToWriter(std::move(job));
     } catch (const std::bad_alloc&) {
         return; // as above
@@ -331,14 +331,18 @@ void endRecovery() {
     state.restoreUnconfirmed = false;
 }
 
+bool keepsUnsavedText = true;
+
 void noteTextChanged() {
-    if (!modified) {
+    if (!modified || !keepsUnsavedText) {
         return;
     }
     startTimer(quietTimer, quietMilliseconds);
     if (!state.latestRunning) {
         startTimer(latestTimer, latestMilliseconds);
         state.latestRunning = true;
+        // Room for the text is made ready meanwhile, off this thread.
+        warmRecordBuffer(2 * (editorTextLength() + 1));
     }
 }
 
@@ -353,6 +357,7 @@ void noteTextSaved() {
         stopTimer(restoreShownTimer);
     }
     (void)takeRecordWriteFailure(); // a record no longer needed
+    dropSpareRecordBuffer();
 }
 
 void noteSaveInPlace(const std::string& note, std::string_view fileText,

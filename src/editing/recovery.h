@@ -55,5 +55,9 @@ void noteSaveInPlaceEnded();
 
 // ---- Tests and the bench ----
 
+// True unless the bench turns keeping off, to measure what keeping costs
+// typing: while false, changes start no timer and nothing is written.
+extern bool keepsUnsavedText;
+
 // Returns once every record handed to the writer is on disk.
 void waitForRecoveryWrites();

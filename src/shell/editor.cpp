@@ -22,8 +22,13 @@ std::optional<std::string> editorText() {
     return getWindowText(hwndEdit);
 }
 
-std::optional<std::u16string> editorTextUnits() {
-    return getWindowTextUnits(hwndEdit);
+std::size_t editorTextLength() {
+    const int length = win::GetWindowTextLengthW(hwndEdit);
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
+bool editorTextInto(std::string& units) {
+    return getWindowTextInto(hwndEdit, units);
 }
 
 void clearEditorModifyFlag() {

@@ -16,10 +16,14 @@ void clearEditorText();
 // The editor's whole text; std::nullopt when it cannot be had. Never throws.
 std::optional<std::string> editorText();
 
-// The editor's whole text as the control holds it (UTF-16, CR LF line
-// ends): a copy taken as fast as the control gives it, to be turned into
-// file text elsewhere. std::nullopt when it cannot be had. Never throws.
-std::optional<std::u16string> editorTextUnits();
+// The editor's whole text as the control holds it (UTF-16 units, two bytes
+// each, CR LF line ends) in `units`, whose room is reused: a copy taken as
+// fast as the control gives it, to be turned into file text elsewhere. False
+// when it cannot be had. Never throws.
+bool editorTextInto(std::string& units);
+
+// How many UTF-16 units the editor holds; cheap to ask.
+std::size_t editorTextLength();
 
 // The control keeps a modify flag of its own; nothing reads it, but it is
 // cleared wherever the document becomes clean.

@@ -88,22 +88,25 @@ std::optional<std::string> getWindowText(HWND window) {
     }
 }
 
-std::optional<std::u16string> getWindowTextUnits(HWND window) {
+bool getWindowTextInto(HWND window, std::string& units) {
+    units.clear();
     const int length = win::GetWindowTextLengthW(window);
     if (length <= 0) {
-        return std::u16string();
+        return true;
     }
     try {
-        std::u16string units(static_cast<std::size_t>(length) + 1, u'\0');
-        const int copied = win::GetWindowTextW(window, units.data(), length + 1);
-        if (copied <= 0) {
-            return std::nullopt; // an empty answer for a text that has a length is no text
-        }
-        units.resize(static_cast<std::size_t>(copied));
-        return units;
+        units.resize(2 * (static_cast<std::size_t>(length) + 1));
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return false;
     }
+    const int copied =
+        win::GetWindowTextW(window, reinterpret_cast<WCHAR*>(units.data()), length + 1);
+    if (copied <= 0) {
+        units.clear();
+        return false; // an empty answer for a text that has a length is no text
+    }
+    units.resize(2 * static_cast<std::size_t>(copied));
+    return true;
 }
 
 RECT getClientRect(HWND window) {

@@ -389,9 +389,12 @@ enum class TextPlacement {
 // times. Never throws.
 TextPlacement setWindowTextAndRelease(HWND window, std::string&& text);
 
-// The window's whole text as the window holds it, in UTF-16; std::nullopt
-// when it cannot be had whole. Never throws.
-std::optional<std::u16string> getWindowTextUnits(HWND window);
+// The window's whole text as the window holds it, its UTF-16 units written
+// into `units` two bytes each (utf16ToUtf8InPlace turns them into UTF-8
+// where they stand); the string's room is reused, so a text taken again and
+// again costs no new memory. False when it cannot be had whole (`units` then
+// holds nothing). Never throws.
+bool getWindowTextInto(HWND window, std::string& units);
 
 // The window's whole text; std::nullopt when it cannot be had whole (the
 // window handed back nothing for a text it says it holds, or memory ran out).

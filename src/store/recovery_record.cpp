@@ -112,6 +112,12 @@ DecodedRecord decodeFields(std::string_view rest) {
 
 std::string encodeRecord(const RecoveryRecord& record) {
     std::string bytes;
+    encodeRecordInto(record, bytes);
+    return bytes;
+}
+
+void encodeRecordInto(const RecoveryRecord& record, std::string& bytes) {
+    bytes.clear();
     bytes.reserve(record.text.size() + record.notePath.size() + record.keptCopy.size() + 256);
     bytes.append(magic);
     bytes.append(versionLine);
@@ -125,7 +131,6 @@ std::string encodeRecord(const RecoveryRecord& record) {
     bytes.append(endPrefix);
     bytes.append(hex(checksum));
     bytes.push_back('\n');
-    return bytes;
 }
 
 DecodedRecord decodeRecord(std::string_view bytes) {

@@ -25,6 +25,8 @@ struct RecoveryRecord {
 };
 
 std::string encodeRecord(const RecoveryRecord& record);
+// The same into `bytes`, whose room is reused.
+void encodeRecordInto(const RecoveryRecord& record, std::string& bytes);
 
 enum class RecordReading { whole, damaged, unknownVersion };
 struct DecodedRecord {

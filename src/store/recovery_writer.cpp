@@ -4,6 +4,7 @@
 #include "text/line_ends.h"
 #include "text/utf.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -12,6 +13,14 @@
 namespace {
 
 // Everything the two threads share, behind one lock.
+//
+// One string carries the record's text back and forth: the window's thread
+// takes it (takeSpareRecordBuffer), copies the editor's units into it and
+// hands it over with the record; the writer turns it into file text where it
+// stands, writes the record and keeps the string for the next time. Its room
+// is made ready on the writer's thread (warmRecordBuffer), so that the
+// window's thread never waits for the system to find and clear large memory,
+// which on a busy machine takes long.
 struct Writer {
     std::mutex lock;
     std::condition_variable changed;
@@ -19,6 +28,10 @@ struct Writer {
     bool writing = false;
     bool stopping = false;
     std::optional<FsStatus> failure;
+    std::string spareText;    // the text's string, while it is not out
+    std::size_t textRoom = 0; // its room, wherever it is
+    std::size_t warmFor = 0;  // the room asked for
+    std::string spareBytes;   // the whole record's bytes, the writer's alone
     std::thread thread;
     Writer() = default;
     Writer(const Writer&) = delete;
@@ -41,38 +54,91 @@ Writer& writer() {
     return shared;
 }
 
-FsStatus write(RecordJob& job) {
+// Room for a text that grows as the user types, so that a few more lines do
+// not need new room at every record.
+std::size_t withHeadroom(std::size_t bytes) {
+    return bytes + bytes / 4 + 4096;
+}
+
+// Warming waits until no record is on its way, so that it never makes room
+// beside a string that is only out for a moment.
+bool needsWarming(const Writer& w) {
+    return w.warmFor > w.textRoom && !w.next && !w.writing;
+}
+
+void startThreadIfNeeded(Writer& w);
+
+void warmSpareText(Writer& w, std::unique_lock<std::mutex>& held) {
+    std::string text;
+    text.swap(w.spareText);
+    const std::size_t wanted = withHeadroom(w.warmFor);
+    w.warmFor = 0;
+    held.unlock();
     try {
-        if (job.editorUnits) {
-            std::string text = utf16ToUtf8(*job.editorUnits);
-            job.editorUnits.reset();
-            toFileLineEndsInPlace(text);
-            job.record.text = std::move(text);
+        text.clear();
+        text.reserve(wanted);
+        text.resize(text.capacity()); // every page touched here, not there
+        text.clear();
+    } catch (const std::bad_alloc&) {
+        text = std::string(); // the window's thread makes its own room, as before
+    }
+    held.lock();
+    if (text.capacity() > w.spareText.capacity()) {
+        w.spareText.swap(text);
+    }
+    w.textRoom = std::max(w.textRoom, w.spareText.capacity());
+}
+
+FsStatus write(RecordJob& job, std::string& bytes) {
+    try {
+        if (job.fromEditorUnits) {
+            utf16ToUtf8InPlace(job.record.text);
+            toFileLineEndsInPlace(job.record.text);
         }
-        const std::string bytes = encodeRecord(job.record);
+        encodeRecordInto(job.record, bytes);
         return writeRecord(job.folder, job.id, bytes);
     } catch (const std::bad_alloc&) {
         return fsFailure(FsStep::write, errorNotEnoughMemory);
     }
 }
 
+void writeNext(Writer& w, std::unique_lock<std::mutex>& held) {
+    RecordJob job = std::move(*w.next);
+    w.next.reset();
+    w.writing = true;
+    std::string bytes;
+    bytes.swap(w.spareBytes);
+    held.unlock();
+    const FsStatus written = write(job, bytes);
+    held.lock();
+    w.writing = false;
+    w.spareBytes.swap(bytes);
+    if (job.fromEditorUnits && job.record.text.capacity() >= w.spareText.capacity()) {
+        w.spareText.swap(job.record.text);
+        w.textRoom = w.spareText.capacity();
+    }
+    w.failure = written.ok ? std::nullopt : std::optional<FsStatus>(written);
+}
+
 void run() {
     Writer& w = writer();
     std::unique_lock<std::mutex> held(w.lock);
     for (;;) {
-        w.changed.wait(held, [&] { return w.next.has_value() || w.stopping; });
-        if (!w.next) {
+        w.changed.wait(held, [&] { return w.next || w.stopping || needsWarming(w); });
+        if (w.next) {
+            writeNext(w, held);
+            w.changed.notify_all();
+        } else if (w.stopping) {
             return;
+        } else {
+            warmSpareText(w, held);
         }
-        RecordJob job = std::move(*w.next);
-        w.next.reset();
-        w.writing = true;
-        held.unlock();
-        const FsStatus written = write(job);
-        held.lock();
-        w.writing = false;
-        w.failure = written.ok ? std::nullopt : std::optional<FsStatus>(written);
-        w.changed.notify_all();
+    }
+}
+
+void startThreadIfNeeded(Writer& w) {
+    if (!w.thread.joinable()) {
+        w.thread = std::thread(run);
     }
 }
 
@@ -101,11 +167,43 @@ void handRecordToWriter(RecordJob job) {
     {
         std::lock_guard<std::mutex> held(w.lock);
         w.next = std::move(job);
-        if (!w.thread.joinable()) {
-            w.thread = std::thread(run);
-        }
+        startThreadIfNeeded(w);
     }
     w.changed.notify_all();
+}
+
+std::string takeSpareRecordBuffer() {
+    Writer& w = writer();
+    std::string taken;
+    std::lock_guard<std::mutex> held(w.lock);
+    taken.swap(w.spareText);
+    return taken;
+}
+
+void warmRecordBuffer(std::size_t bytes) {
+    Writer& w = writer();
+    {
+        std::lock_guard<std::mutex> held(w.lock);
+        if (bytes <= w.textRoom) {
+            return;
+        }
+        w.warmFor = std::max(w.warmFor, bytes);
+        startThreadIfNeeded(w);
+    }
+    w.changed.notify_all();
+}
+
+void dropSpareRecordBuffer() {
+    Writer& w = writer();
+    std::string text;
+    std::string bytes;
+    {
+        std::lock_guard<std::mutex> held(w.lock);
+        text.swap(w.spareText);
+        bytes.swap(w.spareBytes);
+        w.textRoom = 0;
+        w.warmFor = 0;
+    }
 }
 
 void waitForRecordWriter() {

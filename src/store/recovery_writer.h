@@ -13,12 +13,24 @@
 struct RecordJob {
     std::string folder;
     std::string id;
+    // When `fromEditorUnits`, its text holds the editor's UTF-16 units (two
+    // bytes each) and is made into the bytes a save would write on the
+    // writer's thread, where it stands: that takes time.
     RecoveryRecord record;
-    // The editor's text, when the record's text is to be made from it as a
-    // save would write it (on the writer's thread: it takes time).
-    std::optional<std::u16string> editorUnits;
+    bool fromEditorUnits = false;
 };
 void handRecordToWriter(RecordJob job);
+
+// A string whose room a record written before left, for the next record's
+// text: taking a large text again and again then costs no new memory, which
+// the system would have to find and clear while the user types. Empty when
+// there is none.
+std::string takeSpareRecordBuffer();
+// Asks the writer to make such room for a text of `bytes` bytes ready on its
+// own thread, before the window's thread needs it.
+void warmRecordBuffer(std::size_t bytes);
+// Lets go of that room, once no record is being kept.
+void dropSpareRecordBuffer();
 
 // Returns once every record handed over is written (or has failed).
 void waitForRecordWriter();

@@ -207,8 +207,11 @@ TEST_F(RecordsTest, TheWriterWritesTheNewestTextAsASaveWouldAndTellsAFailure) {
         job.folder = pathText(folder);
         job.id = slot.id;
         job.record.writtenAt = i;
-        job.editorUnits = u"line " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
-                          u"\r\nsecond\r\n\U0001F600";
+        const std::u16string units = u"line " +
+                                     std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
+                                     u"\r\nsecond\r\n\U0001F600";
+        job.record.text.assign(reinterpret_cast<const char*>(units.data()), 2 * units.size());
+        job.fromEditorUnits = true;
         handRecordToWriter(std::move(job));
     }
     waitForRecordWriter();
@@ -221,7 +224,7 @@ TEST_F(RecordsTest, TheWriterWritesTheNewestTextAsASaveWouldAndTellsAFailure) {
     RecordJob elsewhere;
     elsewhere.folder = pathText(root / "missing");
     elsewhere.id = slot.id;
-    elsewhere.editorUnits = u"x";
+    elsewhere.record.text = "x";
     handRecordToWriter(std::move(elsewhere));
     waitForRecordWriter();
     const std::optional<FsStatus> failure = takeRecordWriteFailure();

@@ -1,0 +1,139 @@
+// Under Wine (or Windows): whether keeping unsaved text makes typing wait.
+// The program's own main window, with its window procedure, its editor and
+// its timers, holds a large note; keys arrive at a steady pace, and each
+// one's latency is the time from its moment to the end of its handling, so a
+// key that comes while a record's text is being taken waits, and counts.
+// The keeping is off and on in turns, round after round.
+//
+// Usage: typing_bench.exe NOTE
+// Prints:
+//   pace       <ms>                     the time between two keys
+//   keystroke  <off|on> <median_ns> <p99_ns> <count>
+//   record     snapshot <ns>            the window's part of keeping: its text taken
+//   record     write <ns>               the writer's part: made into file text, written,
+//                                       stored on the device and renamed into place
+#include "app.h"
+#include "editing/document.h"
+#include "editing/note_transfer.h"
+#include "editing/recovery.h"
+#include "shell/editor.h"
+#include "shell/globals.h"
+#include "shell/main_window.h"
+#include "store/recovery_files.h"
+#include "store/recovery_writer.h"
+#include "typing_latency.h"
+
+#include <thread>
+
+namespace {
+
+using namespace typing_bench;
+
+// The calls the program itself never makes, bound the way it binds its own.
+constexpr UINT PM_REMOVE = 0x0001;
+constexpr DWORD QS_ALLINPUT = 0x04FF;
+win::Procedure<BOOL(MSG*, HWND, UINT, UINT, UINT)> peekMessageW{"user32.dll", "PeekMessageW"};
+win::Procedure<DWORD(DWORD, const void*, BOOL, DWORD, DWORD)> msgWaitForMultipleObjects{
+    "user32.dll", "MsgWaitForMultipleObjects"};
+
+constexpr int keysPerRound = 100;
+constexpr int roundsPerMode = 3;
+constexpr UINT WM_CHAR = 0x0102;
+
+// Handles what the program is sent (its timers among them) until `until`.
+void runUntil(Clock::time_point until) {
+    MSG msg{};
+    for (;;) {
+        while (peekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            win::TranslateMessage(&msg);
+            win::DispatchMessageW(&msg);
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= until) {
+            return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+        msgWaitForMultipleObjects(0, nullptr, 0, static_cast<DWORD>(left.count() + 1), QS_ALLINPUT);
+    }
+}
+
+// One key at the start of the text, as the editor takes it from the keyboard.
+void typeKey() {
+    sendMessage(hwndEdit, WM_CHAR, 'x', 1);
+}
+
+void typeRound(std::chrono::milliseconds pace, Latencies& latencies) {
+    const Clock::time_point start = Clock::now();
+    for (int key = 0; key < keysPerRound; ++key) {
+        const Clock::time_point due = start + pace * (key + 1);
+        runUntil(due);
+        typeKey();
+        latencies.ns.push_back(nanosecondsSince(due));
+    }
+    // The text typed is let rest, so the next round starts alike.
+    runUntil(Clock::now() + std::chrono::milliseconds(2500));
+    waitForRecoveryWrites();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: typing_bench.exe NOTE\n");
+        return 2;
+    }
+    resetShellGlobals();
+    resetDocument();
+    resetRecovery();
+    hInstance = getModuleHandle();
+    registerMainWindowClass(wndProc);
+    hwndMain = createMainWindow();
+    showMainWindow(hwndMain);
+    loadFile(argv[1]);
+    runUntil(Clock::now() + std::chrono::milliseconds(500));
+
+    // A pace a fast typist keeps, or slower where each key alone takes longer.
+    keepsUnsavedText = false;
+    const long long oneKey = medianNs(9, typeKey);
+    const auto pace =
+        std::max(std::chrono::milliseconds(50), std::chrono::milliseconds(3 * oneKey / 1000000));
+    std::printf("pace %lld\n", static_cast<long long>(pace.count()));
+
+    Latencies off;
+    Latencies on;
+    for (int round = 0; round < roundsPerMode; ++round) {
+        keepsUnsavedText = false;
+        typeRound(pace, off);
+        keepsUnsavedText = true;
+        typeRound(pace, on);
+    }
+    printKeystrokes("off", off);
+    printKeystrokes("on", on);
+
+    std::printf("record snapshot %lld\n", medianNs(5, [] {
+                    std::string units = takeSpareRecordBuffer();
+                    (void)editorTextInto(units);
+                }));
+    std::string units;
+    (void)editorTextInto(units);
+    const std::string folder = recoveryFolderPath();
+    RecoverySlot slot;
+    if (!prepareRecoveryFolder(folder).ok || !takeNewSlot(folder, slot).ok) {
+        std::fprintf(stderr, "no recovery folder at %s\n", folder.c_str());
+        return 1;
+    }
+    std::printf("record write %lld\n", medianNs(5, [&] {
+                    RecordJob job;
+                    job.folder = folder;
+                    job.id = slot.id;
+                    job.record.text = units;
+                    job.fromEditorUnits = true;
+                    handRecordToWriter(std::move(job));
+                    waitForRecordWriter();
+                }));
+    removeRecord(slot);
+    releaseSlot(slot);
+    std::fflush(stdout);
+    endRecovery();
+    return 0;
+}
