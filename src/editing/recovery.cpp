@@ -1,52 +1,32 @@
+// Keeping unsaved text: when this window's record is written and when it goes
+// (recovery.h); putting records back at start is recovery_restore.cpp's.
 #include "editing/recovery.h"
 
 #include "editing/document.h"
-#include "editing/recovery_texts.h"
+#include "editing/recovery_state.h"
 #include "shell/editor.h"
-#include "shell/globals.h"
 #include "shell/main_window.h"
-#include "shell/note_list.h"
 #include "shell/timers.h"
 #include "store/failure_texts.h"
-#include "store/note_files.h"
-#include "store/notes_folder.h"
-#include "store/recovery_files.h"
 #include "store/recovery_writer.h"
-#include "text/line_ends.h"
-#include "text/paths.h"
-#include "text/utf.h"
 
-#include <algorithm>
 #include <chrono>
 #include <new>
 
+RecoveryState recovery;
+
+bool recoveryFolderReady() {
+    if (!recovery.folderTried) {
+        recovery.folderTried = true;
+        recovery.folder = recoveryFolderPath();
+        recovery.folderStatus = recovery.folder.empty()
+                                    ? fsFailure(FsStep::create, errorPathNotFound)
+                                    : prepareRecoveryFolder(recovery.folder);
+    }
+    return recovery.folderStatus.ok;
+}
+
 namespace {
-
-// A record is written this long after typing pauses...
-constexpr UINT_PTR quietTimer = 0x7601;
-constexpr UINT quietMilliseconds = 1000;
-// ...and at least this often while it goes on without a pause.
-constexpr UINT_PTR latestTimer = 0x7602;
-constexpr UINT latestMilliseconds = 2000;
-// A text put back counts as shown once the window has had time to draw it:
-// timers fire only when nothing else (painting included) waits.
-constexpr UINT_PTR restoreShownTimer = 0x7603;
-constexpr UINT restoreShownMilliseconds = 1000;
-
-struct Recovery {
-    bool folderTried = false;
-    std::string folder;
-    FsStatus folderStatus;           // why no record can be kept, when not ok
-    RecoverySlot slot;               // this window's, once it has needed one
-    bool recordStands = false;       // this window's record may be on disk
-    bool latestRunning = false;      // the timer that bounds a record's age
-    bool restoreUnconfirmed = false; // the record put back still says "being restored"
-    bool saveUnderWayRecorded = false;
-    bool toldNotKept = false;
-    // Records taken from windows that died, held while the start looks at them.
-    std::vector<AbandonedRecord> taken;
-};
-Recovery state;
 
 std::int64_t secondsNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -54,37 +34,27 @@ std::int64_t secondsNow() {
         .count();
 }
 
-bool folderReady() {
-    if (!state.folderTried) {
-        state.folderTried = true;
-        state.folder = recoveryFolderPath();
-        state.folderStatus = state.folder.empty() ? fsFailure(FsStep::create, errorPathNotFound)
-                                                  : prepareRecoveryFolder(state.folder);
-    }
-    return state.folderStatus.ok;
-}
-
 bool slotReady() {
-    if (isHeld(state.slot)) {
+    if (isHeld(recovery.slot)) {
         return true;
     }
-    if (!folderReady()) {
+    if (!recoveryFolderReady()) {
         return false;
     }
-    const FsStatus taken = takeNewSlot(state.folder, state.slot);
+    const FsStatus taken = takeNewSlot(recovery.folder, recovery.slot);
     if (!taken.ok) {
-        state.folderStatus = taken;
+        recovery.folderStatus = taken;
     }
     return taken.ok;
 }
 
 // Once per run: typing goes on as before, only not kept.
 void tellNotKept(const FsStatus& failure) {
-    if (state.toldNotKept) {
+    if (recovery.toldNotKept) {
         return;
     }
-    state.toldNotKept = true;
-    showWarning(recoveryOffText(failure, state.folder));
+    recovery.toldNotKept = true;
+    showWarning(recoveryOffText(failure, recovery.folder));
 }
 
 void tellWriterFailure() {
@@ -96,26 +66,13 @@ void tellWriterFailure() {
 void stopRecordTimers() {
     stopTimer(quietTimer);
     stopTimer(latestTimer);
-    state.latestRunning = false;
-}
-
-// The text put back was shown without ending the program: its record is an
-// ordinary one again.
-void confirmRestore() {
-    if (!state.restoreUnconfirmed) {
-        return;
-    }
-    stopTimer(restoreShownTimer);
-    state.restoreUnconfirmed = false;
-    // Should the move fail, the next write stands beside it and a later
-    // start finds one of the two: either holds this window's text.
-    (void)moveRecord(restoringPath(state.slot), recordPath(state.slot));
+    recovery.latestRunning = false;
 }
 
 RecordJob jobForDocument() {
     RecordJob job;
-    job.folder = state.folder;
-    job.id = state.slot.id;
+    job.folder = recovery.folder;
+    job.id = recovery.slot.id;
     job.record.notePath = currentFile;
     job.record.writtenAt = secondsNow();
     job.record.loaded = fileSignature;
@@ -133,7 +90,7 @@ void writeRecordNow() {
     }
     tellWriterFailure();
     if (!slotReady()) {
-        tellNotKept(state.folderStatus);
+        tellNotKept(recovery.folderStatus);
         return;
     }
     confirmRestore();
@@ -148,164 +105,24 @@ void writeRecordNow() {
     } catch (const std::bad_alloc&) {
         return; // as above
     }
-    state.recordStands = true;
-    state.saveUnderWayRecorded = false;
-}
-
-// ---- Putting a record back ---------------------------------------------------------
-
-NoteNow noteNowFor(const RecoveryRecord& record) {
-    if (record.notePath.empty()) {
-        return NoteNow::notAsked;
-    }
-    const FileNow now = fileNow(record.notePath);
-    if (now.missing) {
-        return NoteNow::gone;
-    }
-    if (!record.loaded.known) {
-        return NoteNow::notAsked;
-    }
-    return now.readable && now.signature == record.loaded ? NoteNow::unchanged : NoteNow::changed;
-}
-
-// A path the program could hand to the system; a record whose note has none
-// is not put back.
-bool usablePath(const std::string& path) {
-    return path.empty() || (path.find('\0') == std::string::npos && utf8ToUtf16(path));
-}
-
-bool isRestorable(const AbandonedRecord& record) {
-    return !record.wasBeingRestored && record.readStatus.ok &&
-           record.decoded.reading == RecordReading::whole &&
-           usablePath(record.decoded.record.notePath) && usablePath(record.decoded.record.keptCopy);
-}
-
-// Sets a record aside for the user under a name no start looks at again.
-void setAside(AbandonedRecord& record, RestoreNotice& notice, bool endedProgram) {
-    const std::string to = endedProgram ? unrestoredPath(record.slot) : unreadablePath(record.slot);
-    const bool moved = moveRecord(record.path, to).ok;
-    notice.setAside.push_back(SetAside{moved ? to : record.path, endedProgram});
-}
-
-void selectInListWhenThere(const std::string& path) {
-    if (path.empty()) {
-        return;
-    }
-    const std::string name(baseName(path));
-    if (sameFilePath(path, joinPath({notesDir, name}))) {
-        (void)selectNoteInList(name); // a note not listed stays unselected
-    }
-}
-
-// Puts the record's text into the editor as the document's, unsaved; false
-// when the editor could not take it (nothing changed then, or the editor was
-// emptied).
-bool putBack(const AbandonedRecord& found, RestoreNotice& notice) {
-    const RecoveryRecord& record = found.decoded.record;
-    std::optional<FileToShow> file;
-    std::string editorText;
-    try {
-        editorText = toEditorLineEnds(record.text);
-        file.emplace(prepareFileToShow(record.notePath, false, record.loaded));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    const NoteNow noteNow = noteNowFor(record);
-    PendingKeptCopy keptCopy;
-    if (!record.keptCopy.empty() && !fileNow(record.keptCopy).missing) {
-        keptCopy = PendingKeptCopy{record.notePath, record.keptCopy};
-    }
-    switch (setEditorText(std::move(editorText))) {
-    case TextPlacement::placed: break;
-    case TextPlacement::notConverted: return false;
-    case TextPlacement::refused: forgetRefusedFile(*file); return false;
-    }
-    notice.restored = true;
-    notice.noteName = std::string(baseName(record.notePath));
-    notice.writtenAt = record.writtenAt;
-    notice.noteNow = noteNow;
-    notice.keptCopy = keptCopy.copy;
-    const bool stillInvalidUtf8 = record.heldInvalidUtf8 && noteNow == NoteNow::unchanged;
-    showRecoveredText(std::move(*file), stillInvalidUtf8, std::move(keptCopy));
-    selectInListWhenThere(currentFile);
-    return true;
-}
-
-void showNotice(const RestoreNotice& notice) {
-    if (isEmpty(notice)) {
-        return;
-    }
-    messageBox(hwndMain, restoreNoticeText(notice), appName,
-               restoreNoticeWarns(notice) ? MB_ICONWARNING : MB_ICONINFORMATION);
+    recovery.recordStands = true;
+    recovery.saveUnderWayRecorded = false;
 }
 
 } // namespace
 
 void resetRecovery() {
     abandonRecordWriter();
-    if (isHeld(state.slot)) {
-        abandonSlot(state.slot);
+    if (isHeld(recovery.slot)) {
+        abandonSlot(recovery.slot);
     }
-    for (AbandonedRecord& record : state.taken) {
+    for (AbandonedRecord& record : recovery.taken) {
         if (isHeld(record.slot)) {
             abandonSlot(record.slot);
         }
     }
     (void)takeRecordWriteFailure();
-    state = Recovery{};
-}
-
-void restoreUnsavedText() {
-    if (!folderReady()) {
-        return; // told at the first change, should there be one
-    }
-    // Kept where a run that ends here (in a test standing in for a process
-    // that died) leaves what it held for the next one to let go of.
-    state.taken = takeAbandonedRecords(state.folder);
-    std::vector<AbandonedRecord>& found = state.taken;
-    const auto newest = std::max_element(
-        found.begin(), found.end(), [](const AbandonedRecord& a, const AbandonedRecord& b) {
-            if (isRestorable(a) != isRestorable(b)) {
-                return !isRestorable(a);
-            }
-            return a.decoded.record.writtenAt < b.decoded.record.writtenAt;
-        });
-    RestoreNotice notice;
-    for (auto record = found.begin(); record != found.end(); ++record) {
-        if (record == newest && isRestorable(*record)) {
-            continue;
-        }
-        if (record->wasBeingRestored) {
-            setAside(*record, notice, true);
-        } else if (!isRestorable(*record)) {
-            setAside(*record, notice, false);
-        } else {
-            ++notice.waiting;
-        }
-        releaseSlot(record->slot);
-    }
-    if (newest != found.end() && isRestorable(*newest)) {
-        // Marked before the editor is given the text: should showing it end
-        // the program, the next start does not try it again by itself.
-        const std::string restoring = restoringPath(newest->slot);
-        const bool marked = moveRecord(newest->path, restoring).ok;
-        if (marked && putBack(*newest, notice)) {
-            state.slot = newest->slot;
-            state.recordStands = true;
-            state.restoreUnconfirmed = true;
-            startTimer(restoreShownTimer, restoreShownMilliseconds);
-        } else {
-            // Not now (memory ran short, the folder refused the mark): it
-            // stays whole for the next start.
-            if (marked) {
-                (void)moveRecord(restoring, recordPath(newest->slot));
-            }
-            ++notice.waiting;
-            releaseSlot(newest->slot);
-        }
-    }
-    state.taken.clear();
-    showNotice(notice);
+    recovery = RecoveryState{};
 }
 
 bool onRecoveryTimer(UINT_PTR id) {
@@ -321,14 +138,14 @@ void endRecovery() {
     stopRecordTimers();
     stopTimer(restoreShownTimer);
     stopRecordWriter();
-    if (state.recordStands) {
-        removeRecord(state.slot);
+    if (recovery.recordStands) {
+        removeRecord(recovery.slot);
     }
-    if (isHeld(state.slot)) {
-        releaseSlot(state.slot);
+    if (isHeld(recovery.slot)) {
+        releaseSlot(recovery.slot);
     }
-    state.recordStands = false;
-    state.restoreUnconfirmed = false;
+    recovery.recordStands = false;
+    recovery.restoreUnconfirmed = false;
 }
 
 bool keepsUnsavedText = true;
@@ -338,9 +155,9 @@ void noteTextChanged() {
         return;
     }
     startTimer(quietTimer, quietMilliseconds);
-    if (!state.latestRunning) {
+    if (!recovery.latestRunning) {
         startTimer(latestTimer, latestMilliseconds);
-        state.latestRunning = true;
+        recovery.latestRunning = true;
         // Room for the text is made ready meanwhile, off this thread.
         warmRecordBuffer(2 * (editorTextLength() + 1));
     }
@@ -348,12 +165,12 @@ void noteTextChanged() {
 
 void noteTextSaved() {
     stopRecordTimers();
-    state.saveUnderWayRecorded = false;
-    if (state.recordStands) {
+    recovery.saveUnderWayRecorded = false;
+    if (recovery.recordStands) {
         waitForRecordWriter();
-        removeRecord(state.slot);
-        state.recordStands = false;
-        state.restoreUnconfirmed = false;
+        removeRecord(recovery.slot);
+        recovery.recordStands = false;
+        recovery.restoreUnconfirmed = false;
         stopTimer(restoreShownTimer);
     }
     (void)takeRecordWriteFailure(); // a record no longer needed
@@ -372,12 +189,12 @@ void noteSaveInPlace(const std::string& note, std::string_view fileText,
     job.record.keptCopy = keptCopy;
     handRecordToWriter(std::move(job));
     waitForRecordWriter();
-    state.recordStands = true;
-    state.saveUnderWayRecorded = true;
+    recovery.recordStands = true;
+    recovery.saveUnderWayRecorded = true;
 }
 
 void noteSaveInPlaceEnded() {
-    if (state.saveUnderWayRecorded) {
+    if (recovery.saveUnderWayRecorded) {
         writeRecordNow();
     }
 }
