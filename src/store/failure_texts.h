@@ -27,9 +27,9 @@ inline constexpr FailureHeading failureHeadings[] = {
     {FailureKind::remove, "Could not delete file:\n"},
 };
 
-// The first line of a kind's text; a kind without a row does not compile
-// where the line is needed as a constant.
-constexpr std::string_view firstLineOf(FailureKind kind) {
+// The first line of a kind's text, for the texts' builders: a kind without
+// its row does not compile.
+consteval std::string_view firstLineOf(FailureKind kind) {
     for (const FailureHeading& heading : failureHeadings) {
         if (heading.kind == kind) {
             return heading.firstLine;

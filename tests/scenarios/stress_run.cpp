@@ -67,10 +67,14 @@ std::string nameOf(const SortedBox& box) {
     case BoxKind::savePrompt: return "box: save prompt";
     case BoxKind::deleteQuestion: return "box: delete question";
     case BoxKind::invalidBytesQuestion: return "box: save over bytes that are not UTF-8";
-    case BoxKind::failure: {
-        const std::string_view firstLine = firstLineOf(*box.failure);
-        return "box: " + std::string(firstLine.substr(0, firstLine.find(':')));
-    }
+    case BoxKind::failure:
+        for (const FailureHeading& heading : failureHeadings) {
+            if (heading.kind == box.failure) {
+                const std::string_view firstLine = heading.firstLine;
+                return "box: " + std::string(firstLine.substr(0, firstLine.find(':')));
+            }
+        }
+        break;
     case BoxKind::about: return "box: about";
     case BoxKind::unknown: break;
     }

@@ -31,7 +31,6 @@ TEST(FailureKinds, ATextIsSortedByItsFirstLineWhateverFollows) {
     const FsStatus status = fsFailureText(FsStep::write, "Access is denied.");
     for (const FailureHeading& heading : failureHeadings) {
         SCOPED_TRACE(heading.firstLine);
-        EXPECT_EQ(firstLineOf(heading.kind), heading.firstLine);
         for (const std::string& rest : {std::string(), describeFailure(status, "C:\\n.md"),
                                         std::string("Could not save file:\n")}) {
             EXPECT_EQ(failureKindOf(std::string(heading.firstLine) + rest), heading.kind);
