@@ -1,6 +1,6 @@
 // The free-name search and the creation that tries again, on a sequence of
 // names other than the untitled notes' (those are note_files_test.cpp's): a
-// short, finite one in a folder that is not the notes folder.
+// short, finite one.
 #include "store_fixture.h"
 
 #include "store/free_names.h"
@@ -23,16 +23,6 @@ std::optional<std::string> draftName(int place) {
     return std::nullopt;
 }
 
-class FreeNamesTest : public StoreTest {
-protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        fs::create_directories(drafts());
-    }
-    fs::path drafts() const { return root / "drafts"; }
-    std::string draftsText() const { return storePath("drafts"); }
-};
-
 struct FreeNameCase {
     const char* label;
     std::vector<const char*> taken;          // files there before the search
@@ -41,40 +31,40 @@ struct FreeNameCase {
     std::optional<std::string> created;      // what the creation gives
 };
 
-class FreeNameTest : public FreeNamesTest, public ::testing::WithParamInterface<FreeNameCase> {};
+class FreeNameTest : public NotesTest, public ::testing::WithParamInterface<FreeNameCase> {};
 
 TEST_P(FreeNameTest, TakesTheFirstFreeNameOfTheSequence) {
     const FreeNameCase& c = GetParam();
     for (const char* name : c.taken) {
-        writeBytes(drafts() / name, "there before");
+        writeBytes(notes() / name, "there before");
     }
-    const std::optional<std::string> found = firstFreeName(draftsText(), draftName);
+    const std::optional<std::string> found = firstFreeName(storePath("notes"), draftName);
     EXPECT_EQ(found, c.found);
     if (!found) {
         return;
     }
     for (const char* name : c.takenMeanwhile) {
-        writeBytes(drafts() / name, "made meanwhile");
+        writeBytes(notes() / name, "made meanwhile");
     }
 
-    EXPECT_EQ(createUnderFreeName(draftsText(), draftName, *found, "draft text"), c.created);
+    EXPECT_EQ(createUnderFreeName(storePath("notes"), draftName, *found, "draft text"), c.created);
 
     std::vector<std::string> expected;
     for (const std::vector<const char*>* names : {&c.taken, &c.takenMeanwhile}) {
         expected.insert(expected.end(), names->begin(), names->end());
     }
     if (c.created) {
-        EXPECT_EQ(readBytes(drafts() / *c.created), "draft text");
+        EXPECT_EQ(readBytes(notes() / *c.created), "draft text");
         expected.push_back(*c.created);
     }
     for (const char* name : c.taken) {
-        EXPECT_EQ(readBytes(drafts() / name), "there before") << name;
+        EXPECT_EQ(readBytes(notes() / name), "there before") << name;
     }
     for (const char* name : c.takenMeanwhile) {
-        EXPECT_EQ(readBytes(drafts() / name), "made meanwhile") << name;
+        EXPECT_EQ(readBytes(notes() / name), "made meanwhile") << name;
     }
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(namesIn(drafts()), expected);
+    EXPECT_EQ(namesIn(notes()), expected);
 }
 
 const FreeNameCase freeNameCases[] = {
