@@ -4,6 +4,7 @@
 #include "editing/document.h"
 #include "editing/menu_commands.h"
 #include "editing/note_transfer.h"
+#include "editing/recovery.h"
 #include "shell/controls.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
@@ -24,7 +25,10 @@ LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         createControls(hwnd);
         refreshFileList();
         return 0;
-    case WM_DESTROY: win::PostQuitMessage(0); return 0;
+    case WM_DESTROY:
+        endRecovery();
+        win::PostQuitMessage(0);
+        return 0;
     case WM_SIZE: layoutControls(hwnd); return 0;
     case WM_ACTIVATE: return onActivate(hwnd, wParam, lParam);
     case WM_CLOSE:
@@ -35,6 +39,16 @@ LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION:
         // Signing out or shutting down asks about unsaved text like a close.
         return confirmSave(hwnd) ? 1 : 0;
+    case WM_ENDSESSION:
+        // The user saved or let go of the text when asked: nothing to recover.
+        if (wParam != 0) {
+            endRecovery();
+        }
+        return 0;
+    case WM_TIMER:
+        return onRecoveryTimer(static_cast<UINT_PTR>(wParam))
+                   ? 0
+                   : win::DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_COMMAND: handleCommand(hwnd, loWord(wParam), hiWord(wParam)); return 0;
     default: return win::DefWindowProcW(hwnd, message, wParam, lParam);
     }
@@ -58,6 +72,7 @@ LRESULT wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 int runVintrelNotes() {
     resetShellGlobals();
     resetDocument();
+    resetRecovery();
     hInstance = getModuleHandle();
     prepareNotesFolder();
     if (!registerMainWindowClass(wndProc)) {
@@ -68,6 +83,7 @@ int runVintrelNotes() {
         return startFailureStatus;
     }
     showMainWindow(hwndMain);
+    restoreUnsavedText();
     runMessageLoop(createShortcuts());
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "editing/document.h"
 
+#include "editing/recovery.h"
 #include "shell/editor.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
@@ -8,6 +9,8 @@
 
 std::string currentFile;
 bool modified = false;
+NoteSignature fileSignature;
+PendingKeptCopy pendingKeptCopy;
 
 namespace {
 
@@ -16,18 +19,24 @@ namespace {
 // elsewhere writes without asking while the original keeps its bytes.
 std::string fileWithInvalidUtf8;
 
+// Nothing unsaved is left: nothing to keep for after a crash either.
 void clearModified() {
     clearEditorModifyFlag();
     modified = false;
+    pendingKeptCopy = {};
+    noteTextSaved();
 }
 
 // Unsaved changes go with the file; the editor's own modify flag is left
 // alone, as nothing reads it. Never throws: the caption is made already.
 void forgetFileWithCaption(const PreparedCaption& untitled) {
     currentFile.clear();
+    fileSignature = {};
     fileWithInvalidUtf8.clear();
     clearEditorText();
     modified = false;
+    pendingKeptCopy = {};
+    noteTextSaved();
     setMainWindowCaption(untitled);
 }
 
@@ -53,28 +62,46 @@ void updateTitle() {
 void resetDocument() {
     currentFile.clear();
     modified = false;
+    fileSignature = {};
+    pendingKeptCopy = {};
     fileWithInvalidUtf8.clear();
 }
 
-FileToShow prepareFileToShow(const std::string& path, bool heldInvalidUtf8) {
-    return FileToShow{path, heldInvalidUtf8 ? path : std::string(),
+FileToShow prepareFileToShow(const std::string& path, bool heldInvalidUtf8,
+                             const NoteSignature& onDisk) {
+    return FileToShow{path,
+                      onDisk,
+                      heldInvalidUtf8 ? path : std::string(),
                       prepareMainWindowCaption(captionFor(path, false)),
+                      prepareMainWindowCaption(captionFor(path, true)),
                       prepareMainWindowCaption(captionFor("", false))};
 }
 
 void showFileClean(FileToShow&& file) {
     currentFile = std::move(file.path);
+    fileSignature = file.onDisk;
     fileWithInvalidUtf8 = std::move(file.pathWithInvalidUtf8);
     clearModified();
     setMainWindowCaption(file.cleanCaption);
+}
+
+void showRecoveredText(FileToShow&& file, bool heldInvalidUtf8, PendingKeptCopy keptCopy) {
+    currentFile = std::move(file.path);
+    fileSignature = file.onDisk;
+    fileWithInvalidUtf8 = heldInvalidUtf8 ? currentFile : std::string();
+    pendingKeptCopy = std::move(keptCopy);
+    clearEditorModifyFlag();
+    modified = true;
+    setMainWindowCaption(file.unsavedCaption);
 }
 
 void forgetRefusedFile(const FileToShow& file) {
     forgetFileWithCaption(file.untitledCaption);
 }
 
-void startEmptyDocument(const std::string& file) {
+void startEmptyDocument(const std::string& file, const NoteSignature& onDisk) {
     currentFile = file;
+    fileSignature = onDisk;
     fileWithInvalidUtf8.clear();
     clearEditorText();
     clearModified();
@@ -86,20 +113,32 @@ void noteChange() {
         modified = true;
         updateTitle();
     }
+    noteTextChanged();
 }
 
-void markSaved() {
+void markSaved(const NoteSignature& written) {
+    fileSignature = written;
+    if (!pendingKeptCopy.copy.empty() && sameFilePath(pendingKeptCopy.note, currentFile)) {
+        removeLeftKeptCopy(pendingKeptCopy.copy);
+    }
     clearModified();
     updateTitle();
 }
 
+void keepCopyOfFailedSave(const std::string& copy) {
+    pendingKeptCopy = PendingKeptCopy{currentFile, copy};
+}
+
 void adoptFile(const std::string& path) {
     currentFile = path;
+    // What the chosen file holds is someone else's until it is written.
+    fileSignature = {};
 }
 
 void markUnwritten() {
     modified = true;
     updateTitle();
+    noteTextChanged();
 }
 
 void forgetFile() {
@@ -108,6 +147,10 @@ void forgetFile() {
 
 bool wouldReplaceInvalidUtf8(std::string_view path) {
     return !fileWithInvalidUtf8.empty() && sameFilePath(path, fileWithInvalidUtf8);
+}
+
+bool documentHoldsInvalidUtf8() {
+    return !fileWithInvalidUtf8.empty() && fileWithInvalidUtf8 == currentFile;
 }
 
 void acceptInvalidUtf8Replacement() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "shell/main_window.h"
+#include "store/note_signature.h"
 
 #include <string>
 #include <string_view>
@@ -16,6 +17,19 @@ extern std::string currentFile;
 
 // True while the editor holds changes not written to currentFile.
 extern bool modified;
+
+// What currentFile held when the editor's text last matched it (loaded or
+// written); not known for an untitled text or a file never read or written.
+extern NoteSignature fileSignature;
+
+// A save of `note` that wrote it in place failed midway, or was cut short by
+// the end of the program, and left the note's old text whole in `copy`: the
+// copy is removed once the note is saved whole again.
+struct PendingKeptCopy {
+    std::string note;
+    std::string copy;
+};
+extern PendingKeptCopy pendingKeptCopy;
 
 // The caption for a document state: "● " while modified, then the file's
 // base name and " — " when there is a file, then the program's name.
@@ -32,13 +46,16 @@ void resetDocument();
 // editor's text, the document's file and the caption change together.
 struct FileToShow {
     std::string path;
+    NoteSignature onDisk;
     std::string pathWithInvalidUtf8; // `path`, or empty
     PreparedCaption cleanCaption;    // the file's, clean
+    PreparedCaption unsavedCaption;  // the file's, marked unsaved
     PreparedCaption untitledCaption; // should the editor refuse the text
 };
 // `heldInvalidUtf8`: the file held bytes that are not UTF-8, which a save
 // over it would replace (see wouldReplaceInvalidUtf8). Throws std::bad_alloc.
-FileToShow prepareFileToShow(const std::string& path, bool heldInvalidUtf8);
+FileToShow prepareFileToShow(const std::string& path, bool heldInvalidUtf8,
+                             const NoteSignature& onDisk);
 
 // The editor has just been given the file's text: the document is that file,
 // clean. Never throws.
@@ -48,14 +65,26 @@ void showFileClean(FileToShow&& file);
 // which it cannot be saved over. Never throws.
 void forgetRefusedFile(const FileToShow& file);
 
-// An empty, clean editor for `file` (the empty text for an untitled one).
-void startEmptyDocument(const std::string& file);
+// An empty, clean editor for `file` (the empty text for an untitled one),
+// whose file holds `onDisk`.
+void startEmptyDocument(const std::string& file, const NoteSignature& onDisk = {});
+
+// The editor has just been given text recovered after the program ended
+// without saving it: the document is `file.path` (or untitled), unsaved,
+// and `file.onDisk` is what the note held when the text last matched it.
+// `heldInvalidUtf8`: the note still holds bytes a save would replace.
+// Never throws.
+void showRecoveredText(FileToShow&& file, bool heldInvalidUtf8, PendingKeptCopy keptCopy);
 
 // The editor's text changed: the first change after a clean state marks it.
 void noteChange();
 
-// The editor's text is now what currentFile holds.
-void markSaved();
+// The editor's text is now what currentFile holds: `written`. A copy an
+// interrupted save of the note left is no longer needed.
+void markSaved(const NoteSignature& written);
+
+// A save of currentFile failed midway and left the old text in `copy`.
+void keepCopyOfFailedSave(const std::string& copy);
 
 // Save As chose `path`: the document belongs to it from now on, before
 // anything is written, so a failed write is retried there by the next Save.
@@ -72,6 +101,10 @@ void forgetFile();
 // Whether writing to `path` would put U+FFFD for good where the loaded file
 // held bytes that are not UTF-8.
 bool wouldReplaceInvalidUtf8(std::string_view path);
+
+// Whether the document's file held bytes that are not UTF-8 and the user has
+// not yet agreed to their replacement.
+bool documentHoldsInvalidUtf8();
 
 // The user agreed to that replacement; it is not asked about again.
 void acceptInvalidUtf8Replacement();

@@ -105,7 +105,7 @@ void doNewNote(HWND owner) {
     if (!name) {
         return; // no free name could be found; the editor keeps its text
     }
-    startEmptyDocument(joinPath({notesDir, *name}));
+    startEmptyDocument(joinPath({notesDir, *name}), signatureOf(""));
     refreshFileList();
 }
 

@@ -1,6 +1,7 @@
 #include "editing/note_transfer.h"
 
 #include "editing/document.h"
+#include "editing/recovery.h"
 #include "shell/editor.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
@@ -26,7 +27,7 @@ std::optional<std::string> readIntoEditor(const std::string& path) {
     // it holds the text, the document follows without a step that can fail.
     std::optional<FileToShow> file;
     try {
-        file.emplace(prepareFileToShow(path, read.heldInvalidUtf8));
+        file.emplace(prepareFileToShow(path, read.heldInvalidUtf8, read.onDisk));
     } catch (const std::bad_alloc&) {
         return outOfMemoryReadText(path); // the editor and the document are untouched
     }
@@ -51,9 +52,16 @@ WriteOutcome writeEditorText(const std::string& path) {
     const WaitCursor waiting;
     std::optional<std::string> text = editorText();
     if (!text) {
-        return WriteOutcome{false, outOfMemoryWriteText(path)};
+        WriteOutcome failed;
+        failed.failureText = outOfMemoryWriteText(path);
+        return failed;
     }
-    return writeNote(path, std::move(*text));
+    // Should the program end while the note is written in place, the next
+    // start gives back the text being saved and names the old text's copy.
+    return writeNote(path, std::move(*text),
+                     [&](const std::string& keptCopy, std::string_view fileText) {
+                         noteSaveInPlace(path, fileText, keptCopy);
+                     });
 }
 
 } // namespace
@@ -91,10 +99,14 @@ SaveOutcome saveFile(const std::string& path) {
     }
     const WriteOutcome written = writeEditorText(path);
     if (!written.ok) {
+        if (!written.keptCopy.empty()) {
+            keepCopyOfFailedSave(written.keptCopy);
+        }
+        noteSaveInPlaceEnded();
         showWarning(written.failureText);
         return SaveOutcome::failed;
     }
-    markSaved();
+    markSaved(written.onDisk);
     refreshFileList();
     return SaveOutcome::saved;
 }

@@ -22,6 +22,10 @@ std::optional<std::string> editorText() {
     return getWindowText(hwndEdit);
 }
 
+std::optional<std::u16string> editorTextUnits() {
+    return getWindowTextUnits(hwndEdit);
+}
+
 void clearEditorModifyFlag() {
     sendToEditor(EM_SETMODIFY);
 }

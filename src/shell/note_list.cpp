@@ -46,3 +46,14 @@ std::optional<std::string> selectedNoteName() {
     }
     return listItemText(index);
 }
+
+bool selectNoteInList(std::string_view name) {
+    const LRESULT count = sendMessage(hwndList, LB_GETCOUNT, 0, 0);
+    for (LRESULT index = 0; index < count; ++index) {
+        if (listItemText(index) == name) {
+            sendMessage(hwndList, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+            return true;
+        }
+    }
+    return false;
+}

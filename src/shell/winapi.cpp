@@ -88,6 +88,24 @@ std::optional<std::string> getWindowText(HWND window) {
     }
 }
 
+std::optional<std::u16string> getWindowTextUnits(HWND window) {
+    const int length = win::GetWindowTextLengthW(window);
+    if (length <= 0) {
+        return std::u16string();
+    }
+    try {
+        std::u16string units(static_cast<std::size_t>(length) + 1, u'\0');
+        const int copied = win::GetWindowTextW(window, units.data(), length + 1);
+        if (copied <= 0) {
+            return std::nullopt; // an empty answer for a text that has a length is no text
+        }
+        units.resize(static_cast<std::size_t>(copied));
+        return units;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 RECT getClientRect(HWND window) {
     RECT rect{};
     win::GetClientRect(window, &rect); // a failed call leaves the empty rectangle

@@ -50,6 +50,7 @@ using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
 // ---- Records ----------------------------------------------------------------
 
@@ -182,8 +183,10 @@ constexpr UINT WM_ACTIVATE = 0x0006;
 constexpr UINT WM_SETREDRAW = 0x000B;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUERYENDSESSION = 0x0011;
+constexpr UINT WM_ENDSESSION = 0x0016;
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_CUT = 0x0300;
 constexpr UINT WM_COPY = 0x0301;
 constexpr UINT WM_PASTE = 0x0302;
@@ -199,9 +202,11 @@ constexpr WORD EN_CHANGE = 0x0300;
 
 constexpr UINT LB_ADDSTRING = 0x0180;
 constexpr UINT LB_RESETCONTENT = 0x0184;
+constexpr UINT LB_SETCURSEL = 0x0186;
 constexpr UINT LB_GETCURSEL = 0x0188;
 constexpr UINT LB_GETTEXT = 0x0189;
 constexpr UINT LB_GETTEXTLEN = 0x018A;
+constexpr UINT LB_GETCOUNT = 0x018B;
 constexpr UINT LB_INITSTORAGE = 0x01A8;
 
 constexpr WORD LBN_SELCHANGE = 1;
@@ -296,6 +301,8 @@ constexpr WORD hiWord(WPARAM value) {
     X(user32, AppendMenuW, BOOL(HMENU, UINT, UINT_PTR, const WCHAR*))                              \
     X(user32, SetMenu, BOOL(HWND, HMENU))                                                          \
     X(user32, TranslateAcceleratorW, int(HWND, HACCEL, MSG*))                                      \
+    X(user32, SetTimer, UINT_PTR(HWND, UINT_PTR, UINT, TIMERPROC))                                 \
+    X(user32, KillTimer, BOOL(HWND, UINT_PTR))                                                     \
     X(user32, CreateAcceleratorTableW, HACCEL(ACCEL*, int))                                        \
     X(kernel32, GetModuleHandleW, HMODULE(const WCHAR*))                                           \
     X(gdi32, CreateFontIndirectW, HFONT(const LOGFONTW*))                                          \
@@ -381,6 +388,10 @@ enum class TextPlacement {
 // the window takes its own copy: a large note is then held twice, not three
 // times. Never throws.
 TextPlacement setWindowTextAndRelease(HWND window, std::string&& text);
+
+// The window's whole text as the window holds it, in UTF-16; std::nullopt
+// when it cannot be had whole. Never throws.
+std::optional<std::u16string> getWindowTextUnits(HWND window);
 
 // The window's whole text; std::nullopt when it cannot be had whole (the
 // window handed back nothing for a text it says it holds, or memory ran out).

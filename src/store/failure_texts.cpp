@@ -5,6 +5,8 @@ namespace {
 constexpr std::string_view readFailurePrefix = firstLineOf(FailureKind::open);
 constexpr std::string_view writeFailurePrefix = firstLineOf(FailureKind::save);
 constexpr std::string_view deleteFailurePrefix = firstLineOf(FailureKind::remove);
+constexpr std::string_view recoveryOffPrefix = firstLineOf(FailureKind::recoveryOff);
+constexpr std::string_view recoveryOffAdvice = "\n\nSave your work to keep it.";
 constexpr std::string_view zeroByteMessage = "The file holds a zero byte and is not UTF-8 text.";
 
 std::string_view stepWord(FsStep step) {
@@ -76,4 +78,9 @@ std::string pathTooLongText(DialogPurpose purpose) {
     const std::string_view prefix =
         purpose == DialogPurpose::open ? readFailurePrefix : writeFailurePrefix;
     return std::string(prefix) + systemMessage(errorFilenameTooLong);
+}
+
+std::string recoveryOffText(const FsStatus& status, std::string_view folder) {
+    return std::string(recoveryOffPrefix) + describeFailure(status, folder) +
+           std::string(recoveryOffAdvice);
 }

@@ -11,7 +11,7 @@
 #include <string_view>
 
 // The kinds of failure text, each told apart by its first line.
-enum class FailureKind { open, save, remove };
+enum class FailureKind { open, save, remove, recoveryOff };
 
 struct FailureHeading {
     FailureKind kind;
@@ -25,6 +25,7 @@ inline constexpr FailureHeading failureHeadings[] = {
     {FailureKind::open, "Could not open file:\n"},
     {FailureKind::save, "Could not save file:\n"},
     {FailureKind::remove, "Could not delete file:\n"},
+    {FailureKind::recoveryOff, "Unsaved text is not being kept for after a crash:\n"},
 };
 
 // The first line of a kind's text, for the texts' builders: a kind without
@@ -62,3 +63,7 @@ std::string outOfMemoryWriteText(std::string_view path);
 // A file dialog could not hand back the chosen path: there is no path to name.
 enum class DialogPurpose { open, save };
 std::string pathTooLongText(DialogPurpose purpose);
+
+// The recovery folder cannot be made or written: unsaved text is not kept
+// for after a crash, and the user is told so once.
+std::string recoveryOffText(const FsStatus& status, std::string_view folder);

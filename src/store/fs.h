@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ struct FsStatus {
     std::uint32_t code = 0;   // Windows error code; 0 when the system named no error
     std::string message;      // the system's message for code, or the program's own text
     bool standsAlone = false; // the message is the whole description ("short write")
+    // A save that failed after the note began to change and could not put
+    // its old text back: where that old text is kept whole.
+    std::string keptCopy;
 };
 
 // A failure at `step` with the system's message for `code`.
@@ -68,6 +72,29 @@ std::string fsAbsolutePath(std::string_view path);
 // Creates the folder and every missing parent. An existing folder is fine; a
 // file standing at the path is a failure.
 FsStatus fsCreateFolders(std::string_view path);
+
+// Creates the folder and every missing parent, the folder itself for the
+// user alone: on Windows the user and the system may use it and nobody else
+// (a protected DACL that its files inherit), natively mode 0700 and the
+// user's own. A folder already there with wider access is narrowed when the
+// user may do so. Checked by reading it back: code 5 when it is not private.
+FsStatus fsCreatePrivateFolder(std::string_view path);
+
+// A file this process holds open for itself alone, created when missing: a
+// mark that lasts exactly as long as the process holds it, since the system
+// lets go of it however the process ends (a crash, a kill). Meanwhile another
+// process's attempt fails, with code 32.
+struct FsHeldFile {
+    FsStatus status;
+    std::string path;
+    std::intptr_t handle = -1; // the backend's own; -1 when not held
+};
+FsHeldFile fsHoldFile(std::string_view path);
+// Lets go of the file and removes it.
+void fsReleaseHeldFile(FsHeldFile& file);
+// Lets go of it as the end of the process would, removing nothing itself:
+// for a run that stands in for a process that died.
+void fsAbandonHeldFile(FsHeldFile& file);
 
 // A link to a folder (symbolic link or junction) is kept apart from a folder:
 // for the store it is not a folder.
@@ -128,7 +155,13 @@ FsContent fsReadFile(std::string_view path);
 // under a name Windows reserves for a device, or ending in a dot or a blank
 // (device_names.h), fails at "open" with code 123, while an existing file of
 // such a name is written like any other.
-FsStatus fsReplaceFile(std::string_view path, std::string_view bytes);
+//
+// `beforeInPlace`, when given, is told where the old text is kept once the
+// kept copy is stored and before the note's first byte changes, so that the
+// program can note that a save is under way; it is not told of a rename.
+using BeforeInPlaceWrite = std::function<void(const std::string& keptCopy)>;
+FsStatus fsReplaceFile(std::string_view path, std::string_view bytes,
+                       const BeforeInPlaceWrite& beforeInPlace = {});
 
 // Creates the file with `bytes` only when nothing stands at the path (code 80
 // when something does; code 123 for a device's name). A failure partway

@@ -43,20 +43,28 @@ ReadOutcome readWholeNote(std::string_view path) {
         return outcome;
     }
     outcome.heldInvalidUtf8 = !survivesUtf16RoundTrip(content.bytes);
+    outcome.onDisk = signatureOf(content.bytes);
     outcome.editorText = toEditorLineEnds(content.bytes);
     outcome.ok = true;
     return outcome;
 }
 
-WriteOutcome writeWholeNote(std::string_view path, std::string editorText) {
+WriteOutcome writeWholeNote(std::string_view path, std::string editorText,
+                            const BeforeInPlaceNoteWrite& beforeInPlace) {
     WriteOutcome outcome;
     toFileLineEndsInPlace(editorText);
-    const FsStatus written = fsReplaceFile(path, editorText);
+    BeforeInPlaceWrite tell;
+    if (beforeInPlace) {
+        tell = [&](const std::string& keptCopy) { beforeInPlace(keptCopy, editorText); };
+    }
+    const FsStatus written = fsReplaceFile(path, editorText, tell);
     if (!written.ok) {
         outcome.failureText = writeFailureText(written, path);
+        outcome.keptCopy = written.keptCopy;
         return outcome;
     }
     outcome.ok = true;
+    outcome.onDisk = signatureOf(editorText);
     return outcome;
 }
 
@@ -72,9 +80,10 @@ ReadOutcome readNote(std::string_view path) {
     }
 }
 
-WriteOutcome writeNote(std::string_view path, std::string editorText) {
+WriteOutcome writeNote(std::string_view path, std::string editorText,
+                       const BeforeInPlaceNoteWrite& beforeInPlace) {
     try {
-        return writeWholeNote(path, std::move(editorText));
+        return writeWholeNote(path, std::move(editorText), beforeInPlace);
     } catch (const std::bad_alloc&) {
         WriteOutcome outcome;
         outcome.failureText = outOfMemoryWriteText(path);
@@ -95,6 +104,26 @@ std::optional<std::string> nextUntitledName() {
 
 std::optional<std::string> createUntitledNote(std::string name) {
     return createUnderFreeName(notesDir, untitledName, std::move(name), "");
+}
+
+FileNow fileNow(std::string_view path) {
+    FileNow now;
+    try {
+        const FsContent content = fsReadFile(path);
+        now.readable = content.status.ok;
+        now.missing =
+            content.status.code == errorFileNotFound || content.status.code == errorPathNotFound;
+        if (now.readable) {
+            now.signature = signatureOf(content.bytes);
+        }
+    } catch (const std::bad_alloc&) {
+        now.readable = false; // too large to read now: not known
+    }
+    return now;
+}
+
+void removeLeftKeptCopy(std::string_view path) {
+    (void)fsRemoveFile(path); // a copy left behind loses no text
 }
 
 DeleteOutcome deleteNote(std::string_view path) {

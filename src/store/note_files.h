@@ -4,6 +4,9 @@
 // failure_texts.h's.
 #pragma once
 
+#include "store/note_signature.h"
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +18,7 @@ struct ReadOutcome {
     // The file held bytes that are not UTF-8: the editor shows them as U+FFFD,
     // and writing the text back would put U+FFFD in their place for good.
     bool heldInvalidUtf8 = false;
+    NoteSignature onDisk; // the bytes read, when ok
 };
 // Never throws: running out of memory is a read failure like any other.
 ReadOutcome readNote(std::string_view path);
@@ -27,11 +31,19 @@ bool sameFilePath(std::string_view a, std::string_view b);
 struct WriteOutcome {
     bool ok = false;
     std::string failureText; // "Could not save file:\n" + description, when not ok
+    NoteSignature onDisk;    // the bytes written, when ok
+    // A write that failed midway and could not put the old text back: where
+    // the note's old text is kept whole.
+    std::string keptCopy;
 };
 // Writes the editor text with LF line ends; the old content survives any failure.
 // Takes the text by value: it is turned into file text where it stands.
+// `beforeInPlace` is told as fsReplaceFile tells it, with the file text.
 // Never throws.
-WriteOutcome writeNote(std::string_view path, std::string editorText);
+using BeforeInPlaceNoteWrite =
+    std::function<void(const std::string& keptCopy, std::string_view fileText)>;
+WriteOutcome writeNote(std::string_view path, std::string editorText,
+                       const BeforeInPlaceNoteWrite& beforeInPlace = {});
 
 // The first free name of "Untitled.md", "Untitled 1.md", "Untitled 2.md", ...
 // in notesDir (firstFreeName in free_names.h); std::nullopt when the folder
@@ -45,6 +57,20 @@ std::optional<std::string> nextUntitledName();
 // created, or the one tried when creating failed another way (that failure
 // shows when the note is saved); std::nullopt when no free name was found.
 std::optional<std::string> createUntitledNote(std::string name);
+
+// What a file holds now, as its signature; `missing` when nothing stands
+// there, `readable` false when it could not be read otherwise.
+struct FileNow {
+    bool readable = false;
+    bool missing = false;
+    NoteSignature signature;
+};
+FileNow fileNow(std::string_view path);
+
+// Removes the copy of a note's old text that a save writing the note in
+// place left when it failed midway or was cut short, once the note holds a
+// whole text again. A failure leaves the copy, which loses nothing.
+void removeLeftKeptCopy(std::string_view path);
 
 struct DeleteOutcome {
     bool ok = false;

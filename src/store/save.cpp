@@ -15,11 +15,11 @@
 // is removed once the new text is stored. At every instant the note holds its
 // old or its new text, or the old text is whole in the kept copy.
 #include "store/device_names.h"
+#include "store/random_names.h"
 #include "store/save_steps.h"
 #include "text/paths.h"
 
 #include <chrono>
-#include <random>
 #include <thread>
 
 namespace {
@@ -51,17 +51,6 @@ FsStatus withStep(FsStatus status, FsStep step) {
 }
 
 // ---- Names for the files a save makes ------------------------------------------------
-
-std::string randomHex() {
-    static std::mt19937_64 generator{std::random_device{}()};
-    constexpr char digits[] = "0123456789abcdef";
-    std::uint64_t value = generator();
-    std::string hex;
-    for (int i = 0; i < 8; ++i, value >>= 4) {
-        hex.push_back(digits[value & 0xF]);
-    }
-    return hex;
-}
 
 // A dot first and an extension no note has: the note list never shows it.
 std::string temporaryName() {
@@ -256,7 +245,7 @@ OpenedFile storeKeptCopy(const std::string& notePath, const FileNature& like,
 }
 
 FsStatus saveInPlace(const std::string& notePath, const NoteDescription& note,
-                     std::string_view bytes) {
+                     std::string_view bytes, const BeforeInPlaceWrite& beforeInPlace) {
     OpenNote opened;
     OpenedFile open = openNoteInPlace(notePath);
     if (!open.status.ok) {
@@ -277,6 +266,9 @@ FsStatus saveInPlace(const std::string& notePath, const NoteDescription& note,
         return withStep(stored.status, FsStep::write);
     }
     MadeFile copy(stored.file);
+    if (beforeInPlace) {
+        beforeInPlace(copy.file.path);
+    }
     const FsStatus rewritten = rewriteInPlace(opened.file, bytes);
     if (rewritten.ok) {
         return {};
@@ -284,7 +276,11 @@ FsStatus saveInPlace(const std::string& notePath, const NoteDescription& note,
     // The note may hold part of the new text: the old one goes back, and the
     // kept copy stays unless it did.
     copy.keep = !rewriteInPlace(opened.file, old.bytes).ok;
-    return withStep(rewritten, FsStep::write);
+    FsStatus failed = withStep(rewritten, FsStep::write);
+    if (copy.keep) {
+        failed.keptCopy = copy.file.path;
+    }
+    return failed;
 }
 
 // ---- A note that is not there yet ----------------------------------------------------
@@ -308,7 +304,8 @@ FsStatus saveNewNote(std::string_view path, const SaveTarget& target, std::strin
 
 } // namespace
 
-FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
+FsStatus fsReplaceFile(std::string_view path, std::string_view bytes,
+                       const BeforeInPlaceWrite& beforeInPlace) {
     const SaveTarget target = findSaveTarget(path);
     if (!target.status.ok) {
         return withStep(target.status, FsStep::open);
@@ -327,5 +324,5 @@ FsStatus fsReplaceFile(std::string_view path, std::string_view bytes) {
     if (renamed.way == Way::done) {
         return renamed.status;
     }
-    return saveInPlace(target.path, note, bytes);
+    return saveInPlace(target.path, note, bytes, beforeInPlace);
 }

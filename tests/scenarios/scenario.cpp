@@ -19,6 +19,9 @@ void Scenario::SetUp() {
     fs::remove_all(profile_);
     fs::create_directories(profile_);
     ::setenv("USERPROFILE", profile_.c_str(), 1);
+    // Unsaved text is kept in the profile's AppData\Local, as on a machine
+    // that names no other place.
+    ::unsetenv("LOCALAPPDATA");
 }
 
 void Scenario::TearDown() {

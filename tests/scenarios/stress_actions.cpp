@@ -1,5 +1,6 @@
 // What the stress run's user may do when the program is idle, and how often.
 #include "editing/document.h"
+#include "editing/recovery.h"
 #include "stress_run.h"
 
 namespace scenario {
@@ -57,6 +58,8 @@ const std::vector<StressRun::Action>& StressRun::actions() {
         {"switch away and back", 2, &StressRun::switchAway},
         {"close the window", 1, &StressRun::closeWindow},
         {"end the session", 1, &StressRun::endSession},
+        {"pause a moment", 4, &StressRun::pause},
+        {"the program dies and starts again", 2, &StressRun::killTheProgram},
     };
     return table;
 }
@@ -232,6 +235,27 @@ void StressRun::closeWindow() {
 void StressRun::endSession() {
     begin("end the session", Editing::none);
     user_.endSession();
+}
+
+// Long enough, now and then, for the unsaved text to be kept.
+void StressRun::pause() {
+    const unsigned milliseconds = dice_.pick({200u, 1200u, 2500u});
+    begin("pause " + std::to_string(milliseconds) + " ms", Editing::none);
+    user_.wait(milliseconds);
+}
+
+// Task Manager, a crash or a power cut: the program ends where it stands.
+// What the next start gives back is the text of the last record written.
+void StressRun::killTheProgram() {
+    begin("the program dies", Editing::none);
+    if (dice_.percent(60)) {
+        user_.wait(1500); // most often after the text was kept
+    }
+    user_.step([this] {
+        waitForRecoveryWrites();
+        afterKill_ = expectedAfterKill();
+    });
+    user_.killProgram();
 }
 
 } // namespace scenario

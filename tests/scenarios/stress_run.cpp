@@ -2,6 +2,8 @@
 
 #include "app.h"
 #include "editing/document.h"
+#include "recovery_support.h"
+#include "scenario.h"
 #include "shell/globals.h"
 #include "store/failure_texts.h"
 #include "store/notes_folder.h"
@@ -24,7 +26,15 @@ std::string baseOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-enum class BoxKind { savePrompt, deleteQuestion, invalidBytesQuestion, failure, about, unknown };
+enum class BoxKind {
+    savePrompt,
+    deleteQuestion,
+    invalidBytesQuestion,
+    failure,
+    about,
+    restoreNotice,
+    unknown
+};
 
 // A box the program showed, sorted: a failure text by the kinds the store
 // defines (failureHeadings), so a new kind of failure is known here at once.
@@ -53,6 +63,11 @@ SortedBox sortBox(const winsim::MessageBoxRecord& box) {
     if (box.caption == "About " + std::string(appName) && box.flags == MB_ICONINFORMATION) {
         return {BoxKind::about, std::nullopt};
     }
+    if (ours && (box.flags == MB_ICONINFORMATION || box.flags == MB_ICONWARNING) &&
+        (box.text.starts_with(std::string(appName) + " ended without saving your ") ||
+         box.text.starts_with("Unsaved text that " + std::string(appName) + " did not put back"))) {
+        return {BoxKind::restoreNotice, std::nullopt};
+    }
     return {};
 }
 
@@ -76,6 +91,7 @@ std::string nameOf(const SortedBox& box) {
         }
         break;
     case BoxKind::about: return "box: about";
+    case BoxKind::restoreNotice: return "box: unsaved text put back";
     case BoxKind::unknown: break;
     }
     return "box: unknown";
@@ -96,9 +112,20 @@ void StressRun::runUntilDone() {
         actionRunning_ = false;
         setTextCallsSeen_ = 0;
         ++runs_;
-        EXPECT_EQ(runVintrelNotes(), 0);
-        log("-- the program ended");
-        shadow_.checkAfterProgramEnded();
+        bool killed = false;
+        try {
+            EXPECT_EQ(runVintrelNotes(), 0);
+        } catch (const winsim::ProgramKilled&) {
+            killed = true;
+        }
+        if (killed) {
+            log("-- the program was killed");
+            shadow_.programKilled();
+        } else {
+            log("-- the program ended");
+            shadow_.checkAfterProgramEnded();
+            checkNoRecordsLeft();
+        }
         reportProblems();
         checkNoStrayFiles();
         if (done_ >= total_) {
@@ -112,6 +139,9 @@ bool StressRun::winding() const {
 }
 
 void StressRun::whenIdle() {
+    if (afterKill_) {
+        checkRestored();
+    }
     if (actionRunning_) {
         const Observed now = observe();
         shadow_.checkAfterAction(now);
@@ -306,6 +336,59 @@ void StressRun::reportProblem(const std::string& problem) {
 void StressRun::checkNoStrayFiles() {
     for (const std::string& stray : world_.strayTemporaryFiles()) {
         ADD_FAILURE() << "seed " << seed_ << ": saving left a temporary file behind: " << stray;
+    }
+}
+
+StressRun::AfterKill StressRun::expectedAfterKill() const {
+    AfterKill after;
+    const std::filesystem::path folder = recoveryFolderIn(world_.profile());
+    // A record still marked as being put back counts as one whose restore
+    // ended the program: it is set aside, and the start is plain.
+    const std::vector<std::string> records = namesIn(folder, ".vnrec");
+    if (records.size() > 1) {
+        ADD_FAILURE() << "seed " << seed_ << ": one window left " << records.size() << " records";
+    }
+    if (records.size() == 1) {
+        const DecodedRecord decoded = decodeRecord(readBytes(folder / records.front()));
+        EXPECT_EQ(decoded.reading, RecordReading::whole) << "seed " << seed_;
+        after.restores = true;
+        after.editorText = editorFormOf(decoded.record.text);
+        after.file = decoded.record.notePath;
+    }
+    return after;
+}
+
+// The first idle moment after a kill: the editor holds the last record's
+// text, unsaved, for its note; or, without one, nothing.
+void StressRun::checkRestored() {
+    const AfterKill expected = *afterKill_;
+    afterKill_.reset();
+    ++counts_[expected.restores ? "after a kill: the last record put back"
+                                : "after a kill: nothing kept, a plain start"];
+    const Observed now = observe();
+    if (!expected.restores) {
+        if (!now.editorText.empty() || !now.currentFile.empty() || now.modified) {
+            reportProblem("no record was left, yet the start did not begin empty and untitled");
+        }
+        return;
+    }
+    if (now.editorText != expected.editorText || now.currentFile != expected.file ||
+        !now.modified || now.caption != captionForState(expected.file, true)) {
+        reportProblem("after the kill the start put back \"" + now.editorText.substr(0, 60) +
+                      "\" for \"" + now.currentFile + "\" (caption \"" + now.caption +
+                      "\"); the last record holds \"" + expected.editorText.substr(0, 60) +
+                      "\" for \"" + expected.file + "\"");
+    }
+    shadow_.textRestored(now.editorText);
+}
+
+// A window that closed, or whose session ended, leaves no record and no mark.
+void StressRun::checkNoRecordsLeft() {
+    const std::filesystem::path folder = recoveryFolderIn(world_.profile());
+    for (const char* suffix : {".vnrec", ".restoring", ".lock", ".tmp"}) {
+        for (const std::string& left : namesIn(folder, suffix)) {
+            ADD_FAILURE() << "seed " << seed_ << ": the program ended normally and left " << left;
+        }
     }
 }
 

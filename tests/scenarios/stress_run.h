@@ -53,6 +53,16 @@ private:
     void reportProblems();
     void reportProblem(const std::string& problem);
     void checkNoStrayFiles();
+    // What the next start must put back after a kill: read from the record
+    // the program left, once its writer is done.
+    struct AfterKill {
+        bool restores = false;
+        std::string editorText;
+        std::string file;
+    };
+    AfterKill expectedAfterKill() const;
+    void checkRestored();
+    void checkNoRecordsLeft();
     Observed observe();
     void checkTheClickedNoteLoaded(const Observed& now);
     bool winding() const; // done, or failed: the user only wants to close
@@ -81,6 +91,8 @@ private:
     void switchAway();
     void closeWindow();
     void endSession();
+    void pause();
+    void killTheProgram();
 
     World& world_;
     Dice& dice_;
@@ -91,6 +103,7 @@ private:
     int runs_ = 0;
     std::size_t setTextCallsSeen_ = 0;
     std::optional<std::string> clickedNote_; // the list item the current action clicks
+    std::optional<AfterKill> afterKill_;     // set by a kill until the next start is checked
     Shadow shadow_;
     std::deque<std::string> recent_;
     std::map<std::string, int> counts_;

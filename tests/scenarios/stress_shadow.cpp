@@ -67,6 +67,16 @@ void Shadow::programStarted() {
     userMayEdit_ = discardAllowed_ = false;
 }
 
+void Shadow::programKilled() {
+    programStarted();
+}
+
+void Shadow::textRestored(const std::string& editorText) {
+    stake_ = editorText;
+    savedAt_.reset();
+    editorBefore_ = editorText;
+}
+
 void Shadow::actionStarts(Editing editing) {
     userMayEdit_ = editing == Editing::byUser;
     discardAllowed_ = false;

@@ -58,6 +58,11 @@ public:
     void settleSave();
 
     void userDiscards(); // No to a save prompt, Yes to Delete
+    // The program was killed: what was at stake is lost but for what its
+    // record kept, which the next start must give back (checked there).
+    void programKilled();
+    // The start put back `editorText`, unsaved: it is at stake now.
+    void textRestored(const std::string& editorText);
     void filesChangedBehindTheProgram();
 
     void checkAfterAction(const Observed& now);

@@ -31,6 +31,8 @@ public:
     std::string openAnswer();
     std::string saveAnswer();
 
+    const std::filesystem::path& profile() const { return profile_; }
+
     // Leftovers of saving (temporary files) anywhere the program may write.
     std::vector<std::string> strayTemporaryFiles() const;
 

@@ -9,6 +9,7 @@
 #include "winsim/records.h"
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -68,6 +69,14 @@ struct QueuedMessage {
     bool toFocus;
 };
 
+// A timer SetTimer started: WM_TIMER with its id, every period, for its window.
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT period;       // milliseconds
+    std::uint64_t due; // on the desktop's clock
+};
+
 struct Desktop {
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<std::unique_ptr<Window>> windows; // live and destroyed, in creation order
@@ -78,6 +87,12 @@ struct Desktop {
 
     std::deque<QueuedMessage> posted;
     std::deque<QueuedMessage> input; // taken only when nothing is posted
+    // Milliseconds since the desktop was made: each message taken moves it
+    // on by ten, and a user who waits (User::wait) moves it to the end of
+    // the wait, firing the timers due on the way.
+    std::uint64_t clock = 0;
+    std::uint64_t waitUntil = 0;
+    std::vector<Timer> timers;
     bool quitPosted = false;
     int quitCode = 0;
     std::array<bool, 256> keyDown{}; // as of the last input message taken from the queue

@@ -3,13 +3,14 @@
 #include "winsim/driver.h"
 #include "winsim/procedures.h"
 #include "winsim/system_constants.h"
+#include "winsim/timers.h"
 #include "winsim/window.h"
 
 namespace winsim {
 
 namespace {
 
-DWORD messageClock = 0; // MSG::time, advancing with every message taken
+constexpr std::uint64_t millisecondsPerMessage = 10;
 
 struct Filter {
     HWND window;
@@ -27,9 +28,11 @@ struct Filter {
     }
 };
 
+// MSG::time is the clock's low 32 bits, as GetTickCount's are.
 void fill(MSG* msg, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    messageClock += 10;
-    *msg = MSG{hwnd, message, wParam, lParam, messageClock, POINT{0, 0}, 0};
+    auto& d = desktop();
+    d.clock += millisecondsPerMessage;
+    *msg = MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(d.clock), POINT{0, 0}, 0};
 }
 
 bool takePosted(MSG* msg, const Filter& filter) {
@@ -120,6 +123,15 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT first, UINT last) {
         }
         if (takeInput(msg, filter)) {
             return 1;
+        }
+        // Timers come last: WM_TIMER is made only when nothing else waits.
+        if (const std::optional<Timer> timer = takeDueTimer(
+                [&](HWND target) { return filter.wants(findWindow(target), WM_TIMER); })) {
+            fill(msg, timer->hwnd, WM_TIMER, timer->id, 0);
+            return 1;
+        }
+        if (waitOn([&](HWND target) { return filter.wants(findWindow(target), WM_TIMER); })) {
+            continue;
         }
         if (!driver().actWhileIdle()) {
             return endOfRun(msg, 0);

@@ -17,7 +17,6 @@ constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_QUIT = 0x0012;
-constexpr UINT WM_ENDSESSION = 0x0016;
 constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
@@ -57,8 +56,6 @@ constexpr WORD EN_KILLFOCUS = 0x0200;
 constexpr WORD EN_UPDATE = 0x0400;
 constexpr WORD EN_MAXTEXT = 0x0501;
 
-constexpr UINT LB_SETCURSEL = 0x0186;
-constexpr UINT LB_GETCOUNT = 0x018B;
 constexpr LRESULT LB_ERR = -1;
 
 constexpr WORD LBN_SELCANCEL = 3;

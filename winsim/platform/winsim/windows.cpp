@@ -2,6 +2,7 @@
 #include "winsim/call_log.h"
 #include "winsim/procedures.h"
 #include "winsim/system_constants.h"
+#include "winsim/timers.h"
 #include "winsim/units.h"
 #include "winsim/window.h"
 
@@ -190,6 +191,7 @@ void destroyWindow(Window* window) {
         send(window, WM_ACTIVATE, makeWParam(static_cast<WORD>(WA_INACTIVE), 0), 0);
     }
     window->visible = false;
+    killTimersOf(handleOf(window));
     sendDestroy(window);
     finishDestroy(window);
     detachFromParent(window);

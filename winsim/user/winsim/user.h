@@ -43,6 +43,10 @@ Key shift(WORD vk);    // shift(VK_LEFT)
 
 enum class Focus { none, mainWindow, list, editor, other };
 
+// Thrown through the program by User::killProgram. Not a std::exception, so
+// that no handler of the program's mistakes it for a failure of its own.
+struct ProgramKilled {};
+
 // The answer a Save As dialog gets should it ask whether to replace a file.
 enum class Overwrite { confirm, decline };
 
@@ -80,7 +84,14 @@ public:
     // WM_ENDSESSION); when the program agrees it is ended as Windows ends it:
     // its windows vanish without WM_DESTROY and its GetMessageW answers 0.
     void endSession();
-    void switchAwayAndBack();           // another program is activated, then this one again
+    void switchAwayAndBack(); // another program is activated, then this one again
+    // The user does nothing for this long: the timers due meanwhile fire.
+    void wait(unsigned milliseconds);
+    // The program's process is killed (Task Manager, a crash, a power cut):
+    // it ends where it stands, running none of its own code on the way out.
+    // ProgramKilled comes out of the program's GetMessageW; runKilled in the
+    // scenario harness catches it. Steps after it are dropped.
+    void killProgram();
     void resize(int width, int height); // the window's outer size
     void minimize();
     void restore();

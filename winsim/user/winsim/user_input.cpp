@@ -346,4 +346,19 @@ void User::endSession() {
     queueStep(userAction("endSession()", [] { winsim::endSession(); }));
 }
 
+void User::wait(unsigned milliseconds) {
+    queueStep(userAction("wait(" + std::to_string(milliseconds) + ")", [milliseconds] {
+        auto& d = desktop();
+        d.waitUntil = d.clock + milliseconds;
+    }));
+}
+
+void User::killProgram() {
+    queueStep(userAction("killProgram()", [] {
+        // What the user meant to do after this, the program never sees.
+        story().steps.clear();
+        throw ProgramKilled{};
+    }));
+}
+
 } // namespace winsim

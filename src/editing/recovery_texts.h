@@ -1,0 +1,40 @@
+// What the user is told after a start put back unsaved text, or set some
+// aside: one box, once, in the program's words.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the note on disk says about the text put back.
+enum class NoteNow {
+    notAsked,  // an untitled text, or a note whose earlier bytes are not known
+    unchanged, // it still holds what it held when the text last matched it
+    changed,   // someone wrote to it since
+    gone,      // nothing stands there any more
+};
+
+// A record that will not be put back by itself, and why.
+struct SetAside {
+    std::string path;
+    bool endedProgram = false; // putting it back ended the program; else it cannot be read
+};
+
+struct RestoreNotice {
+    bool restored = false;
+    std::string noteName;       // the note's file name; empty for an untitled text
+    std::int64_t writtenAt = 0; // when the text was last kept
+    NoteNow noteNow = NoteNow::notAsked;
+    std::string keptCopy; // a save cut short left the note's old text here
+    int waiting = 0;      // more records that come back at the next starts
+    std::vector<SetAside> setAside;
+};
+
+// Nothing to say: nothing came back and nothing was set aside.
+bool isEmpty(const RestoreNotice& notice);
+std::string restoreNoticeText(const RestoreNotice& notice);
+// Whether the box warns (something needs the user's eye) rather than informs.
+bool restoreNoticeWarns(const RestoreNotice& notice);
+
+// "14 December 2026, 23:58" in the local time.
+std::string localTimeText(std::int64_t secondsSince1970);

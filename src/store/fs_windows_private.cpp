@@ -1,0 +1,190 @@
+// The Windows backend's private places: a folder only the user and the
+// system may use (a protected DACL, inherited by its files), and a file held
+// open without sharing, which the system closes, and so deletes, however the
+// process ends.
+#include "store/fs_windows_support.h"
+
+#include <vector>
+
+namespace {
+
+using SidBytes = std::vector<BYTE>;
+
+std::optional<SidBytes> currentUserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return std::nullopt;
+    }
+    DWORD needed = 0;
+    (void)GetTokenInformation(token, TokenUser, nullptr, 0, &needed); // asks the size
+    std::vector<BYTE> buffer(needed);
+    const bool read =
+        needed != 0 && GetTokenInformation(token, TokenUser, buffer.data(), needed, &needed);
+    CloseHandle(token);
+    if (!read) {
+        return std::nullopt;
+    }
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+    const auto* first = static_cast<const BYTE*>(sid);
+    return SidBytes(first, first + GetLengthSid(sid));
+}
+
+std::optional<SidBytes> systemSid() {
+    DWORD size = SECURITY_MAX_SID_SIZE;
+    SidBytes sid(size);
+    if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, sid.data(), &size)) {
+        return std::nullopt;
+    }
+    sid.resize(size);
+    return sid;
+}
+
+struct PrivateRule {
+    SidBytes user;
+    SidBytes system;
+    std::vector<BYTE> dacl;
+};
+
+// The user and the system may do everything, in the folder and in all it
+// holds; nobody else may do anything.
+std::optional<PrivateRule> privateRule() {
+    const std::optional<SidBytes> user = currentUserSid();
+    const std::optional<SidBytes> system = systemSid();
+    if (!user || !system) {
+        return std::nullopt;
+    }
+    PrivateRule rule{*user, *system, {}};
+    const DWORD aceBase = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD);
+    rule.dacl.resize(sizeof(ACL) + 2 * aceBase + user->size() + system->size());
+    auto* acl = reinterpret_cast<ACL*>(rule.dacl.data());
+    constexpr DWORD inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+    if (!InitializeAcl(acl, static_cast<DWORD>(rule.dacl.size()), ACL_REVISION) ||
+        !AddAccessAllowedAceEx(acl, ACL_REVISION, inherited, FILE_ALL_ACCESS, rule.user.data()) ||
+        !AddAccessAllowedAceEx(acl, ACL_REVISION, inherited, FILE_ALL_ACCESS, rule.system.data())) {
+        return std::nullopt;
+    }
+    return rule;
+}
+
+bool describePrivate(SECURITY_DESCRIPTOR& descriptor, PrivateRule& rule) {
+    return InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<PACL>(rule.dacl.data()),
+                                     FALSE) &&
+           SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+}
+
+// Whether the folder lets nobody in but the user and the system, as the
+// system reads its rules back. No DACL at all lets everyone in.
+bool isPrivate(const std::wstring& folder, PrivateRule& rule) {
+    DWORD needed = 0;
+    (void)GetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    if (needed == 0) {
+        return false;
+    }
+    std::vector<BYTE> record(needed);
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!GetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, record.data(), needed,
+                          &needed) ||
+        !GetSecurityDescriptorDacl(record.data(), &present, &dacl, &defaulted) || !present ||
+        dacl == nullptr) {
+        return false;
+    }
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) {
+            return false;
+        }
+        const BYTE type = static_cast<const ACE_HEADER*>(ace)->AceType;
+        if (type == ACCESS_DENIED_ACE_TYPE) {
+            continue; // a refusal opens nothing
+        }
+        if (type != ACCESS_ALLOWED_ACE_TYPE) {
+            return false;
+        }
+        const PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+        if (!EqualSid(sid, rule.user.data()) && !EqualSid(sid, rule.system.data())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+FsStatus createPrivateFolder(const std::wstring& path) {
+    const std::wstring parent = parentOf(path);
+    if (!parent.empty() && parent.size() < path.size()) {
+        const std::string parentText = fromWide(parent.data(), parent.size());
+        const FsStatus parentMade = fsCreateFolders(parentText);
+        if (!parentMade.ok) {
+            return parentMade;
+        }
+    }
+    std::optional<PrivateRule> rule = privateRule();
+    SECURITY_DESCRIPTOR descriptor{};
+    if (!rule || !describePrivate(descriptor, *rule)) {
+        return lastFailure(FsStep::create);
+    }
+    const std::wstring folder = systemPath(path);
+    SECURITY_ATTRIBUTES security{sizeof security, &descriptor, FALSE};
+    if (!CreateDirectoryW(folder.c_str(), &security)) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(folder.c_str());
+        if (error != ERROR_ALREADY_EXISTS || attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return fsFailure(FsStep::create, error);
+        }
+        // A link is not followed: what it reaches may be open to others.
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            return fsFailure(FsStep::create, ERROR_ACCESS_DENIED);
+        }
+    }
+    if (!isPrivate(folder, *rule)) {
+        (void)SetFileSecurityW(folder.c_str(),
+                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                               &descriptor); // read back below
+        if (!isPrivate(folder, *rule)) {
+            return fsFailure(FsStep::create, ERROR_ACCESS_DENIED);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+FsStatus fsCreatePrivateFolder(std::string_view path) {
+    return withWidePath(path, FsStep::create, createPrivateFolder);
+}
+
+FsHeldFile fsHoldFile(std::string_view path) {
+    FsHeldFile held;
+    held.path = std::string(path);
+    const std::optional<std::wstring> wide = toWide(path);
+    if (!wide) {
+        held.status = fsFailure(FsStep::open, errorInvalidName);
+        return held;
+    }
+    // No sharing at all: every other open fails with a sharing violation
+    // while this handle lives, and the system deletes the file when it
+    // closes, also when it closes it for a process that died.
+    const HANDLE file =
+        CreateFileW(systemPath(*wide).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        held.status = lastFailure(FsStep::open);
+        return held;
+    }
+    held.handle = reinterpret_cast<std::intptr_t>(file);
+    return held;
+}
+
+void fsReleaseHeldFile(FsHeldFile& file) {
+    fsAbandonHeldFile(file); // deleted as it closes
+}
+
+void fsAbandonHeldFile(FsHeldFile& file) {
+    if (file.handle != -1) {
+        CloseHandle(reinterpret_cast<HANDLE>(file.handle));
+        file.handle = -1;
+    }
+}

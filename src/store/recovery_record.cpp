@@ -1,0 +1,160 @@
+#include "store/recovery_record.h"
+
+#include "text/content_hash.h"
+
+#include <charconv>
+#include <optional>
+
+namespace {
+
+constexpr std::string_view magic = "Vintrel Notes recovery record\n";
+constexpr std::string_view versionLine = "version 1\n";
+constexpr std::string_view versionPrefix = "version ";
+constexpr std::string_view endPrefix = "end ";
+
+std::string hex(std::uint64_t value) {
+    constexpr char digits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4) {
+        text[static_cast<std::size_t>(i)] = digits[value & 0xF];
+    }
+    return text;
+}
+
+void appendField(std::string& into, std::string_view name, std::string_view value) {
+    into.append(name);
+    into.push_back(' ');
+    into.append(std::to_string(value.size()));
+    into.push_back('\n');
+    into.append(value);
+    into.push_back('\n');
+}
+
+template <class Number> std::optional<Number> numberIn(std::string_view text, int base = 10) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Takes the next field, which must be `name`; std::nullopt when it is not
+// there whole.
+std::optional<std::string_view> takeField(std::string_view& rest, std::string_view name) {
+    if (rest.substr(0, name.size()) != name || rest.size() <= name.size() ||
+        rest[name.size()] != ' ') {
+        return std::nullopt;
+    }
+    rest.remove_prefix(name.size() + 1);
+    const std::size_t lineEnd = rest.find('\n');
+    if (lineEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> length = numberIn<std::size_t>(rest.substr(0, lineEnd));
+    rest.remove_prefix(lineEnd + 1);
+    if (!length || rest.size() < *length + 1 || rest[*length] != '\n') {
+        return std::nullopt;
+    }
+    const std::string_view value = rest.substr(0, *length);
+    rest.remove_prefix(*length + 1);
+    return value;
+}
+
+std::string signatureText(const NoteSignature& signature) {
+    return signature.known ? std::to_string(signature.size) + ' ' + hex(signature.hash) : "none";
+}
+
+std::optional<NoteSignature> signatureIn(std::string_view text) {
+    if (text == "none") {
+        return NoteSignature{};
+    }
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto size = numberIn<std::uint64_t>(text.substr(0, blank));
+    const auto hash = numberIn<std::uint64_t>(text.substr(blank + 1), 16);
+    if (!size || !hash) {
+        return std::nullopt;
+    }
+    return NoteSignature{true, *size, *hash};
+}
+
+DecodedRecord decodeFields(std::string_view rest) {
+    DecodedRecord decoded;
+    RecoveryRecord& record = decoded.record;
+    const auto note = takeField(rest, "note");
+    const auto written = takeField(rest, "written");
+    const auto loaded = takeField(rest, "loaded");
+    const auto invalid = takeField(rest, "invalid-utf8");
+    const auto keptCopy = takeField(rest, "kept-copy");
+    const auto text = takeField(rest, "text");
+    if (!note || !written || !loaded || !invalid || !keptCopy || !text || !rest.empty()) {
+        return decoded;
+    }
+    const auto writtenAt = numberIn<std::int64_t>(*written);
+    const auto signature = signatureIn(*loaded);
+    if (!writtenAt || !signature || (*invalid != "yes" && *invalid != "no")) {
+        return decoded;
+    }
+    record.notePath = *note;
+    record.writtenAt = *writtenAt;
+    record.loaded = *signature;
+    record.heldInvalidUtf8 = *invalid == "yes";
+    record.keptCopy = *keptCopy;
+    record.text = *text;
+    decoded.reading = RecordReading::whole;
+    return decoded;
+}
+
+} // namespace
+
+std::string encodeRecord(const RecoveryRecord& record) {
+    std::string bytes;
+    bytes.reserve(record.text.size() + record.notePath.size() + record.keptCopy.size() + 256);
+    bytes.append(magic);
+    bytes.append(versionLine);
+    appendField(bytes, "note", record.notePath);
+    appendField(bytes, "written", std::to_string(record.writtenAt));
+    appendField(bytes, "loaded", signatureText(record.loaded));
+    appendField(bytes, "invalid-utf8", record.heldInvalidUtf8 ? "yes" : "no");
+    appendField(bytes, "kept-copy", record.keptCopy);
+    appendField(bytes, "text", record.text);
+    const std::uint64_t checksum = contentHash(bytes);
+    bytes.append(endPrefix);
+    bytes.append(hex(checksum));
+    bytes.push_back('\n');
+    return bytes;
+}
+
+DecodedRecord decodeRecord(std::string_view bytes) {
+    DecodedRecord decoded;
+    if (bytes.substr(0, magic.size()) != magic) {
+        return decoded;
+    }
+    const std::string_view rest = bytes.substr(magic.size());
+    if (rest.substr(0, versionLine.size()) != versionLine) {
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        const auto version = line.substr(0, versionPrefix.size()) == versionPrefix
+                                 ? numberIn<unsigned>(line.substr(versionPrefix.size()))
+                                 : std::nullopt;
+        if (version && *version > 1) {
+            decoded.reading = RecordReading::unknownVersion;
+        }
+        return decoded;
+    }
+    // The closing line: "end " and sixteen hex digits of the checksum of all before it.
+    constexpr std::size_t endLength = endPrefix.size() + 16 + 1;
+    if (bytes.size() < magic.size() + versionLine.size() + endLength) {
+        return decoded;
+    }
+    const std::string_view end = bytes.substr(bytes.size() - endLength);
+    const std::string_view body = bytes.substr(0, bytes.size() - endLength);
+    // Compared as text: a checksum read back in another spelling (capitals)
+    // is a changed record.
+    if (end != std::string(endPrefix) + hex(contentHash(body)) + "\n") {
+        return decoded;
+    }
+    return decodeFields(body.substr(magic.size() + versionLine.size()));
+}

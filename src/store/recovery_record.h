@@ -1,0 +1,36 @@
+// A recovery record: what one window held unsaved, written whole into the
+// private recovery folder so that the next start can give it back after a
+// crash, a kill or a power cut. The format is plain text a person can read
+// in any editor: a header, one field a line pair (name and byte length, then
+// the value), the text last, and a closing line with a checksum of all
+// before it, so that a record cut short or changed never reads as whole.
+#pragma once
+
+#include "store/note_signature.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct RecoveryRecord {
+    std::string notePath;         // the note the text belongs to; empty for an untitled text
+    std::string text;             // exactly the bytes a save would write
+    std::int64_t writtenAt = 0;   // seconds since 1970-01-01 UTC
+    NoteSignature loaded;         // the note's file as the text last matched it
+    bool heldInvalidUtf8 = false; // that file held bytes that are not UTF-8
+    // An in-place save of the note was under way when the record was
+    // written: the note may hold part of the text, and its old text is whole
+    // in this kept copy. Empty when no such save is pending.
+    std::string keptCopy;
+};
+
+std::string encodeRecord(const RecoveryRecord& record);
+
+enum class RecordReading { whole, damaged, unknownVersion };
+struct DecodedRecord {
+    RecordReading reading = RecordReading::damaged;
+    RecoveryRecord record; // when whole
+};
+// Reads a record written by encodeRecord; anything else, cut short or with a
+// byte changed, is damaged, and a record of a later version is not read.
+DecodedRecord decodeRecord(std::string_view bytes);

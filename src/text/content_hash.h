@@ -1,0 +1,12 @@
+// A short fingerprint of a file's bytes, to tell later whether the file still
+// holds what it held: the same bytes always give the same value, on every
+// system and in every build. Not for secrets: anyone can make two texts of
+// one value on purpose; by chance two texts share one about once in 2^64.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// 64 bits, at about the speed memory is read: a 5 MB note takes well under a
+// millisecond, so loading and saving do not notice it.
+std::uint64_t contentHash(std::string_view bytes);

@@ -1,0 +1,51 @@
+#include "recovery_support.h"
+
+#include "scenario.h"
+#include "text/line_ends.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace scenario {
+
+namespace fs = std::filesystem;
+
+fs::path recoveryFolderIn(const fs::path& profile) {
+    return profile / "AppData" / "Local" / "Vintrel Notes" / "Recovery";
+}
+
+std::vector<std::string> namesIn(const fs::path& folder, std::string_view suffix) {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, missing)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RecoveryRecord onlyRecordIn(const fs::path& folder) {
+    const std::vector<std::string> records = namesIn(folder, ".vnrec");
+    if (records.size() != 1) {
+        ADD_FAILURE() << "expected one record in " << folder << ", found " << records.size();
+        return {};
+    }
+    const DecodedRecord decoded = decodeRecord(readBytes(folder / records.front()));
+    EXPECT_EQ(decoded.reading, RecordReading::whole) << records.front();
+    return decoded.record;
+}
+
+void layAbandonedRecord(const fs::path& folder, const std::string& id, const std::string& bytes) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    std::ofstream(folder / (id + ".vnrec"), std::ios::binary) << bytes;
+}
+
+std::string editorFormOf(const std::string& fileText) {
+    return toEditorLineEnds(fileText);
+}
+
+} // namespace scenario

@@ -1,0 +1,473 @@
+// Unsaved text after the program was killed: kept while the user types, given
+// back by the next start, and gone once nothing is left to recover. A kill is
+// User::killProgram: the program ends where it stands, as Task Manager or a
+// crash would end it, and its record is what the next start finds.
+#include "editing/recovery.h"
+#include "editing/recovery_texts.h"
+#include "recovery_support.h"
+#include "scenario.h"
+#include "store/fs.h"
+#include "store/recovery_files.h"
+#include "winsim/faults.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace scenario {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr UINT noticeFlags = MB_ICONINFORMATION;
+constexpr UINT warningFlags = MB_ICONWARNING;
+
+// 14 December 2026, 23:58:20 UTC.
+constexpr std::int64_t aKnownTime = 1797292700;
+
+class Recovery : public Scenario {
+protected:
+    void SetUp() override {
+        Scenario::SetUp();
+        // Times in the boxes are local: the tests read them in UTC.
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+
+    fs::path folder() const { return recoveryFolderIn(profile()); }
+
+    // Runs the program until the user kills it; the program must not end otherwise.
+    void runUntilKilled() {
+        bool killed = false;
+        try {
+            runProgram();
+        } catch (const winsim::ProgramKilled&) {
+            killed = true;
+        }
+        EXPECT_TRUE(killed) << "the program ended before the user killed it";
+        winsim::resetDesktop();
+    }
+
+    // Once the record holds what the user typed (the writer is done), kills
+    // the program; `seen` gets the record as it stood.
+    void killOnceKept(RecoveryRecord& seen) {
+        user.step([this, &seen] {
+            waitForRecoveryWrites();
+            seen = onlyRecordIn(folder());
+        });
+        user.killProgram();
+        runUntilKilled();
+    }
+
+    std::string notePath(const std::string& name) const { return notesDirText() + "\\" + name; }
+
+    RecoveryRecord recordFor(const std::string& note, const std::string& text) const {
+        RecoveryRecord record;
+        record.notePath = note.empty() ? "" : notePath(note);
+        record.text = text;
+        record.writtenAt = aKnownTime;
+        return record;
+    }
+
+    static std::string restoredText(const std::string& name, const std::string& when) {
+        return "Vintrel Notes ended without saving your changes to \"" + name +
+               "\". They are back, as they were at " + when + ", and not saved yet.";
+    }
+};
+
+TEST_F(Recovery, TypedTextComesBackAfterAKillAndASaveLeavesNoRecord) {
+    user.clickListItem("Welcome.md");
+    user.clickEditor();
+    user.type("Written before the crash. ");
+    std::string typed;
+    user.step([&] { typed = user.editorText(); });
+    user.wait(1500);
+    RecoveryRecord kept;
+    killOnceKept(kept);
+    EXPECT_EQ(kept.notePath, notePath("Welcome.md"));
+    EXPECT_EQ(editorFormOf(kept.text), typed);
+    EXPECT_TRUE(kept.loaded.known);
+
+    user.expectMessageBox(appName, restoredText("Welcome.md", localTimeText(kept.writtenAt)),
+                          noticeFlags, IDOK);
+    user.step([&] {
+        EXPECT_EQ(user.editorText(), typed);
+        EXPECT_EQ(user.caption(), captionOf("Welcome.md", Mark::unsaved));
+        ASSERT_GE(user.listSelection(), 0);
+        EXPECT_EQ(user.listItems()[static_cast<std::size_t>(user.listSelection())], "Welcome.md");
+    });
+    user.press(ctrl('S'));
+    user.step([&] {
+        EXPECT_EQ(readNoteBytes("Welcome.md"), kept.text);
+        EXPECT_EQ(user.caption(), captionOf("Welcome.md"));
+        EXPECT_TRUE(namesIn(folder(), ".vnrec").empty());
+    });
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{}) << "nothing is left behind";
+}
+
+TEST_F(Recovery, AnUntitledTextComesBackUntitledAndSaveAsStoresIt) {
+    user.type("An idea\nwith two lines");
+    user.wait(1500);
+    RecoveryRecord kept;
+    killOnceKept(kept);
+    EXPECT_EQ(kept.notePath, "");
+    EXPECT_EQ(kept.text, "An idea\nwith two lines");
+
+    user.expectMessageBox(appName,
+                          "Vintrel Notes ended without saving your untitled text. It is back, as "
+                          "it was at " +
+                              localTimeText(kept.writtenAt) + ", and not saved yet.",
+                          noticeFlags, IDOK);
+    expectEditorAndCaption("An idea\r\nwith two lines", untitledCaption(Mark::unsaved));
+    user.press(ctrl('S'));
+    user.answerSaveDialog("idea");
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(readNoteBytes("idea.md"), "An idea\nwith two lines");
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{});
+}
+
+TEST_F(Recovery, WhatIsWrittenIsWhatASaveWouldStore) {
+    // CR LF, a lone CR, CR CR LF, an emoji and a lone surrogate.
+    user.clickListItem("Ideas.md");
+    user.clickEditor();
+    user.press(ctrl('A'));
+    user.type("one\ntwo\rthree\r\n\U0001F600 \xED\xB0\x80");
+    user.wait(1500);
+    RecoveryRecord kept;
+    user.step([&] {
+        waitForRecoveryWrites();
+        kept = onlyRecordIn(folder());
+    });
+    user.press(ctrl('S'));
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(kept.text, readNoteBytes("Ideas.md"));
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{});
+}
+
+TEST_F(Recovery, NoRecordBeforeTypingPausesAndNoneOnceTheTextIsDropped) {
+    struct Drop {
+        const char* name;
+        std::function<void()> drop;
+    };
+    const std::vector<Drop> drops{
+        {"No at the prompt of another note",
+         [this] {
+             user.clickListItem("Ideas.md");
+             answerSavePrompt("Welcome.md", IDNO);
+         }},
+        {"Yes to Delete",
+         [this] {
+             user.chooseMenu("File", "Delete Current Note");
+             user.answerMessageBox(IDYES);
+         }},
+        {"Save", [this] { user.press(ctrl('S')); }},
+        {"Undo to the loaded text and a save",
+         [this] {
+             user.press(ctrl('Z'));
+             user.press(ctrl('S'));
+         }},
+    };
+    for (const Drop& drop : drops) {
+        SCOPED_TRACE(drop.name);
+        winsim::resetDesktop();
+        useFolderWith({{"Welcome.md", "welcome\n"}, {"Ideas.md", "ideas\n"}});
+        user.clickListItem("Welcome.md");
+        user.clickEditor();
+        user.type("x");
+        user.step([&] {
+            waitForRecoveryWrites();
+            EXPECT_TRUE(namesIn(folder(), ".vnrec").empty()) << "written before typing paused";
+        });
+        user.wait(1500);
+        user.step([&] {
+            waitForRecoveryWrites();
+            EXPECT_EQ(namesIn(folder(), ".vnrec").size(), 1u);
+        });
+        drop.drop();
+        user.step([&] {
+            waitForRecoveryWrites();
+            EXPECT_TRUE(namesIn(folder(), ".vnrec").empty());
+        });
+        user.close();
+        EXPECT_EQ(runProgram(), 0);
+    }
+}
+
+TEST_F(Recovery, TypingThatNeverPausesIsKeptEveryTwoSeconds) {
+    user.clickEditor();
+    // Three keys a second for four seconds: typing never pauses a second.
+    for (int i = 0; i < 12; ++i) {
+        user.type("k");
+        user.wait(300);
+    }
+    user.step([&] {
+        waitForRecoveryWrites();
+        const RecoveryRecord kept = onlyRecordIn(folder());
+        EXPECT_GE(kept.text.size(), 5u) << "kept at least once while typing went on";
+        EXPECT_LT(kept.text.size(), 12u) << "the last keys are not kept before the next interval";
+    });
+    user.close();
+    answerSavePrompt("Untitled", IDNO);
+    EXPECT_EQ(runProgram(), 0);
+}
+
+TEST_F(Recovery, NoAtTheClosePromptAfterARestoreLeavesNoRecord) {
+    layAbandonedRecord(folder(), "0a0a0a0a", encodeRecord(recordFor("", "draft")));
+    user.answerMessageBox(IDOK);
+    user.close();
+    answerSavePrompt("Untitled", IDNO);
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{});
+
+    winsim::resetDesktop();
+    user.step([&] { EXPECT_EQ(user.editorText(), ""); });
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_TRUE(user.messageBoxes().empty()) << "nothing comes back twice";
+}
+
+TEST_F(Recovery, TheNewestOfSeveralComesBackAndTheOthersWaitTheirTurn) {
+    for (const auto& [id, text, age] : {std::tuple{"0000000a", "oldest", 300},
+                                        {"0000000b", "newest", 0},
+                                        {"0000000c", "middle", 60}}) {
+        RecoveryRecord record = recordFor("", text);
+        record.writtenAt -= age;
+        layAbandonedRecord(folder(), id, encodeRecord(record));
+    }
+    const std::vector<std::pair<std::string, std::string>> turns{
+        {"newest", "\n\n2 more unsaved texts wait for the next starts."},
+        {"middle", "\n\n1 more unsaved text waits for the next start."},
+        {"oldest", ""}};
+    for (const auto& [text, waiting] : turns) {
+        SCOPED_TRACE(text);
+        winsim::resetDesktop();
+        user.step([] {}); // the box comes first
+        user.answerMessageBox(IDOK);
+        expectEditorAndCaption(text, untitledCaption(Mark::unsaved));
+        user.close();
+        answerSavePrompt("Untitled", IDNO);
+        EXPECT_EQ(runProgram(), 0);
+        ASSERT_FALSE(user.messageBoxes().empty());
+        EXPECT_EQ(user.messageBoxes().front().text,
+                  "Vintrel Notes ended without saving your untitled text. It is back, as it was "
+                  "at " +
+                      localTimeText(aKnownTime - (text == "middle"   ? 60
+                                                  : text == "oldest" ? 300
+                                                                     : 0)) +
+                      ", and not saved yet." + waiting);
+    }
+}
+
+TEST_F(Recovery, ARecordThatCannotBeReadIsSetAsideUntouchedAndToldOnce) {
+    const std::string whole = encodeRecord(recordFor("Welcome.md", "text"));
+    std::string flipped = whole;
+    flipped[flipped.size() / 2] ^= 0x01;
+    std::string newer = whole;
+    newer.replace(newer.find("version 1"), 9, "version 7");
+    RecoveryRecord nowhere = recordFor("", "text");
+    nowhere.notePath = std::string("C:\\bad\0name.md", 14);
+    const std::vector<std::pair<const char*, std::string>> damaged{
+        {"cut short", whole.substr(0, whole.size() - 30)},
+        {"a byte changed", flipped},
+        {"not a record", "just some bytes\n"},
+        {"empty", ""},
+        {"a later version", newer},
+        {"a path that is no path", encodeRecord(nowhere)},
+    };
+    for (const auto& [what, bytes] : damaged) {
+        SCOPED_TRACE(what);
+        fs::remove_all(folder());
+        layAbandonedRecord(folder(), "0d0d0d0d", bytes);
+        winsim::resetDesktop();
+        const std::string setAside = (folder() / "0d0d0d0d.unreadable.txt").string();
+        user.expectMessageBox(appName,
+                              "Unsaved text that Vintrel Notes did not put back is kept as it was "
+                              "in:\n" +
+                                  setAside + " (it cannot be read)",
+                              warningFlags, IDOK);
+        expectEditorAndCaption("", untitledCaption());
+        user.close();
+        EXPECT_EQ(runProgram(), 0);
+        EXPECT_EQ(readBytes(setAside), bytes);
+
+        winsim::resetDesktop(); // told once: the next start says nothing
+        user.close();
+        EXPECT_EQ(runProgram(), 0);
+        EXPECT_TRUE(user.messageBoxes().empty());
+        EXPECT_EQ(readBytes(setAside), bytes);
+    }
+}
+
+TEST_F(Recovery, ARestoreThatEndsTheProgramIsNotTriedAgainByItself) {
+    layAbandonedRecord(folder(), "0e0e0e0e", encodeRecord(recordFor("", "\u05B6\u06AD")));
+    // The editor takes the text and the program dies, as Wine's EDIT does
+    // with these two characters.
+    winsim::faults().afterEditTextSet = [] { throw winsim::ProgramKilled{}; };
+    runUntilKilled();
+
+    const std::string setAside = (folder() / "0e0e0e0e.unrestored.txt").string();
+    user.expectMessageBox(appName,
+                          "Unsaved text that Vintrel Notes did not put back is kept as it was "
+                          "in:\n" +
+                              setAside + " (putting it back ended the program)",
+                          warningFlags, IDOK);
+    expectEditorAndCaption("", untitledCaption());
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    const DecodedRecord kept = decodeRecord(readBytes(setAside));
+    EXPECT_EQ(kept.record.text, "\u05B6\u06AD");
+}
+
+TEST_F(Recovery, TheNoteChangedOrGoneOnDiskIsToldBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        std::string told;
+    };
+    const std::vector<Case> cases{
+        {"changed", [](const fs::path& note) { std::ofstream(note) << "someone else's"; },
+         "\n\n\"plan.md\" has changed on disk since. Saving replaces what it holds now with this "
+         "text."},
+        {"gone", [](const fs::path& note) { fs::remove(note); },
+         "\n\n\"plan.md\" is no longer on disk. Saving writes it again."},
+        {"unchanged", [](const fs::path&) {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        useFolderWith({{"plan.md", "plan\n"}});
+        RecoveryRecord record = recordFor("plan.md", "plan\nand more\n");
+        record.loaded = signatureOf("plan\n");
+        layAbandonedRecord(folder(), "0c0c0c0c", encodeRecord(record));
+        c.change(notes() / "plan.md");
+        winsim::resetDesktop();
+        user.expectMessageBox(appName, restoredText("plan.md", "14 December 2026, 23:58") + c.told,
+                              c.told.empty() ? noticeFlags : warningFlags, IDOK);
+        user.step([&] {
+            EXPECT_EQ(user.editorText(), "plan\r\nand more\r\n");
+            EXPECT_EQ(user.caption(), captionOf("plan.md", Mark::unsaved));
+        });
+        user.press(ctrl('S'));
+        user.close();
+        EXPECT_EQ(runProgram(), 0);
+        EXPECT_EQ(readNoteBytes("plan.md"), "plan\nand more\n");
+    }
+}
+
+TEST_F(Recovery, ASaveCutShortGivesBackTheTextAndNamesTheOldTextsCopyUntilTheNoteIsWhole) {
+    // As a kill in the middle of writing a note in place leaves things: the
+    // note half new, its old text whole in the kept copy, the record saying so.
+    useFolderWith({{"plan.md", "new text, half wri"}, {"plan.md.bak", "old text\n"}});
+    RecoveryRecord record = recordFor("plan.md", "new text, half written\n");
+    record.loaded = signatureOf("old text\n");
+    record.keptCopy = notePath("plan.md.bak");
+    layAbandonedRecord(folder(), "0b0b0b0b", encodeRecord(record));
+    user.expectMessageBox(appName,
+                          restoredText("plan.md", "14 December 2026, 23:58") +
+                              "\n\nA save of \"plan.md\" was cut short, so the note may hold only "
+                              "part of this text. Its old text is kept in:\n" +
+                              notePath("plan.md.bak") +
+                              "\nThat copy is removed once the note is saved.",
+                          warningFlags, IDOK);
+    user.step([&] { EXPECT_TRUE(fs::exists(notes() / "plan.md.bak")); });
+    user.press(ctrl('S'));
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(readNoteBytes("plan.md"), "new text, half written\n");
+    EXPECT_FALSE(fs::exists(notes() / "plan.md.bak"));
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{});
+}
+
+TEST_F(Recovery, ACopyIsKeptWhenTheUserDropsTheTextInstead) {
+    useFolderWith({{"plan.md", "new te"}, {"plan.md.bak", "old text\n"}});
+    RecoveryRecord record = recordFor("plan.md", "new text\n");
+    record.keptCopy = notePath("plan.md.bak");
+    layAbandonedRecord(folder(), "0b0b0b0b", encodeRecord(record));
+    user.answerMessageBox(IDOK);
+    user.close();
+    answerSavePrompt("plan.md", IDNO);
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(readNoteBytes("plan.md.bak"), "old text\n") << "the only whole old text stays";
+}
+
+TEST_F(Recovery, ALiveWindowsRecordIsNotTaken) {
+    RecoveryRecord record = recordFor("", "another window's text");
+    layAbandonedRecord(folder(), "0f0f0f0f", encodeRecord(record));
+    FsHeldFile live = fsHoldFile((folder() / "0f0f0f0f.lock").string());
+    ASSERT_TRUE(live.status.ok);
+    expectEditorAndCaption("", untitledCaption());
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_TRUE(user.messageBoxes().empty());
+    EXPECT_EQ(decodeRecord(readBytes(folder() / "0f0f0f0f.vnrec")).record.text,
+              "another window's text");
+    fsReleaseHeldFile(live);
+}
+
+TEST_F(Recovery, AKillWhileARecordIsWrittenLeavesTheOneBefore) {
+    user.type("first");
+    user.wait(1500);
+    user.step([&] { waitForRecoveryWrites(); });
+    user.type(" second");
+    user.step([] { recordMayReplaceOld = [] { return false; }; });
+    user.wait(1500);
+    RecoveryRecord kept;
+    killOnceKept(kept);
+    recordMayReplaceOld = [] { return true; };
+    EXPECT_EQ(kept.text, "first");
+
+    user.answerMessageBox(IDOK);
+    expectEditorAndCaption("first", untitledCaption(Mark::unsaved));
+    user.type("!");
+    user.wait(1500);
+    user.step([&] {
+        waitForRecoveryWrites();
+        EXPECT_EQ(onlyRecordIn(folder()).text, user.editorText())
+            << "the writer's leftover is no obstacle";
+        EXPECT_EQ(namesIn(folder(), ".tmp"), std::vector<std::string>{});
+    });
+    user.close();
+    answerSavePrompt("Untitled", IDNO);
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{});
+}
+
+TEST_F(Recovery, AFolderThatCannotBeMadeIsToldOnceAndEditingGoesOn) {
+    fs::create_directories(profile() / "AppData" / "Local");
+    std::ofstream(profile() / "AppData" / "Local" / "Vintrel Notes") << "in the way";
+    const std::string recovery = profile().string() + "\\AppData\\Local\\Vintrel Notes\\Recovery";
+    user.clickListItem("Welcome.md");
+    user.clickEditor();
+    user.type("a");
+    user.wait(1500);
+    user.expectMessageBox(appName,
+                          "Unsaved text is not being kept for after a crash:\ncreate " + recovery +
+                              ": Cannot create a file when that file already exists.\n\nSave your "
+                              "work to keep it.",
+                          warningFlags, IDOK);
+    user.type("b");
+    user.wait(1500); // said once
+    user.press(ctrl('S'));
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(readNoteBytes("Welcome.md").substr(0, 2), "ab");
+    EXPECT_EQ(user.messageBoxes().size(), 1u);
+}
+
+TEST(RecoveryTimes, AreTheLocalDayMonthYearAndMinute) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    EXPECT_EQ(localTimeText(aKnownTime), "14 December 2026, 23:58");
+    EXPECT_EQ(localTimeText(0), "1 January 1970, 00:00");
+    ::setenv("TZ", "UTC-2", 1); // two hours east
+    ::tzset();
+    EXPECT_EQ(localTimeText(aKnownTime), "15 December 2026, 01:58");
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+}
+
+} // namespace
+} // namespace scenario

@@ -1,0 +1,78 @@
+// What only the stand-in can show of the recovery folder: its mode and owner,
+// and a mark that a killed process lets go of.
+#include "store_fixture.h"
+
+#include "store/fs.h"
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace store_test {
+namespace {
+
+using PrivateFolderPosixTest = StoreTest;
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+TEST_F(PrivateFolderPosixTest, IsTheUsersAloneAndAWiderOneIsNarrowed) {
+    const fs::path folder = root / "Local" / "Recovery";
+    ASSERT_TRUE(fsCreatePrivateFolder(pathText(folder)).ok);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    fs::permissions(folder, fs::perms::all);
+    ASSERT_TRUE(fsCreatePrivateFolder(pathText(folder)).ok);
+    EXPECT_EQ(modeOf(folder), 0700u);
+}
+
+TEST_F(PrivateFolderPosixTest, ALinkOrAReadOnlyParentIsRefused) {
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", root / "link");
+    fs::permissions(root / "elsewhere", fs::perms::all);
+    EXPECT_FALSE(fsCreatePrivateFolder(pathText(root / "link")).ok);
+    EXPECT_EQ(modeOf(root / "elsewhere"), 0777u) << "what the link reaches is left as it was";
+
+    fs::create_directories(root / "readonly");
+    fs::permissions(root / "readonly", fs::perms::owner_write, fs::perm_options::remove);
+    const FsStatus made = fsCreatePrivateFolder(pathText(root / "readonly" / "Recovery"));
+    EXPECT_FALSE(made.ok);
+    EXPECT_EQ(made.code, errorAccessDenied);
+}
+
+using HeldFilePosixTest = StoreTest;
+
+// A process holds the mark; it cannot be taken while the process lives, and
+// can once it was killed, however it ended.
+TEST_F(HeldFilePosixTest, AKilledHolderLetsGoOfIt) {
+    const std::string path = pathText(root / "window.lock");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FsHeldFile held = fsHoldFile(path);
+        const char answer = held.status.ok ? 'y' : 'n';
+        (void)!write(ready[1], &answer, 1);
+        pause(); // until killed
+        _exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    EXPECT_EQ(fsHoldFile(path).status.code, errorSharingViolation);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    FsHeldFile taken = fsHoldFile(path);
+    EXPECT_TRUE(taken.status.ok);
+    fsReleaseHeldFile(taken);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+} // namespace
+} // namespace store_test

@@ -1,0 +1,237 @@
+// The recovery folder's files on both backends: records that read back whole
+// or not at all, the private folder, the mark a live window holds, which
+// records count as abandoned, and replacing a record whole.
+#include "store_fixture.h"
+
+#include "store/fs.h"
+#include "store/recovery_files.h"
+#include "store/recovery_record.h"
+#include "store/recovery_writer.h"
+
+namespace store_test {
+namespace {
+
+RecoveryRecord aRecord() {
+    RecoveryRecord record;
+    record.notePath = "C:\\Users\\a\\Documents\\Vintrel Notes\\plan.md";
+    // Lines that look like the record's own, and every byte value but zero.
+    record.text = "text 5\nend 0000000000000000\n";
+    for (int byte = 1; byte < 256; ++byte) {
+        record.text.push_back(static_cast<char>(byte));
+    }
+    record.writtenAt = 1797292700;
+    record.loaded = signatureOf("plan\n");
+    record.heldInvalidUtf8 = true;
+    record.keptCopy = "C:\\Users\\a\\Documents\\Vintrel Notes\\plan.md.bak";
+    return record;
+}
+
+bool sameRecord(const RecoveryRecord& a, const RecoveryRecord& b) {
+    return a.notePath == b.notePath && a.text == b.text && a.writtenAt == b.writtenAt &&
+           a.loaded == b.loaded && a.heldInvalidUtf8 == b.heldInvalidUtf8 &&
+           a.keptCopy == b.keptCopy;
+}
+
+TEST(RecoveryRecordFormat, ReadsBackWhatWasWritten) {
+    RecoveryRecord untitled;
+    untitled.writtenAt = -1;
+    for (const RecoveryRecord& record : {aRecord(), untitled}) {
+        const DecodedRecord decoded = decodeRecord(encodeRecord(record));
+        ASSERT_EQ(decoded.reading, RecordReading::whole);
+        EXPECT_TRUE(sameRecord(decoded.record, record));
+    }
+}
+
+TEST(RecoveryRecordFormat, ACutOrAChangedByteNeverReadsAsWhole) {
+    const std::string bytes = encodeRecord(aRecord());
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        EXPECT_NE(decodeRecord(bytes.substr(0, length)).reading, RecordReading::whole)
+            << "cut to " << length << " bytes";
+    }
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        std::string changed = bytes;
+        changed[at] ^= 0x20;
+        EXPECT_NE(decodeRecord(changed).reading, RecordReading::whole) << "byte " << at;
+    }
+    EXPECT_NE(decodeRecord(bytes + "x").reading, RecordReading::whole);
+}
+
+TEST(RecoveryRecordFormat, ALaterVersionIsToldApartFromDamage) {
+    std::string later = encodeRecord(aRecord());
+    later.replace(later.find("version 1\n"), 10, "version 2\n");
+    EXPECT_EQ(decodeRecord(later).reading, RecordReading::unknownVersion);
+    later.replace(later.find("version 2\n"), 10, "version x\n");
+    EXPECT_EQ(decodeRecord(later).reading, RecordReading::damaged);
+}
+
+TEST(ContentSignature, TellsApartTextsThatDifferAnywhere) {
+    const std::string text(1000, 'a');
+    const NoteSignature original = signatureOf(text);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{31}, std::size_t{32},
+                                 std::size_t{500}, std::size_t{999}}) {
+        std::string changed = text;
+        changed[at] = 'b';
+        EXPECT_NE(signatureOf(changed), original) << "a byte changed at " << at;
+    }
+    EXPECT_NE(signatureOf(text + '\0'), original) << "a zero byte added";
+    EXPECT_NE(signatureOf(""), signatureOf(std::string(1, '\0')));
+    EXPECT_EQ(signatureOf(text), original);
+}
+
+using RecoveryFolderTest = StoreTest;
+
+TEST_F(RecoveryFolderTest, IsMadeWithItsParentsAndTakenAsItIsTheNextTime) {
+    const fs::path folder = root / "AppData" / "Local" / "Vintrel Notes" / "Recovery";
+    EXPECT_TRUE(fsCreatePrivateFolder(pathText(folder)).ok);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fsCreatePrivateFolder(pathText(folder)).ok);
+}
+
+TEST_F(RecoveryFolderTest, AFileInTheWayIsAFailure) {
+    writeBytes(root / "Recovery", "in the way");
+    const FsStatus made = fsCreatePrivateFolder(pathText(root / "Recovery"));
+    EXPECT_FALSE(made.ok);
+    EXPECT_EQ(made.code, errorAlreadyExists);
+    EXPECT_EQ(readBytes(root / "Recovery"), "in the way");
+}
+
+TEST_F(RecoveryFolderTest, LiesInLocalAppDataElseInTheProfile) {
+    const std::optional<std::string> savedLocal =
+        std::getenv("LOCALAPPDATA") ? std::optional<std::string>(std::getenv("LOCALAPPDATA"))
+                                    : std::nullopt;
+    setEnvironment("USERPROFILE", "C:\\Users\\ann");
+    setEnvironment("LOCALAPPDATA", "D:\\Local");
+    EXPECT_EQ(recoveryFolderPath(), "D:\\Local\\Vintrel Notes\\Recovery");
+    setEnvironment("LOCALAPPDATA", std::nullopt);
+    EXPECT_EQ(recoveryFolderPath(), "C:\\Users\\ann\\AppData\\Local\\Vintrel Notes\\Recovery");
+    setEnvironment("USERPROFILE", std::nullopt);
+    EXPECT_EQ(recoveryFolderPath(), "");
+    setEnvironment("LOCALAPPDATA", savedLocal);
+}
+
+using HeldFileTest = StoreTest;
+
+TEST_F(HeldFileTest, IsHeldByOneHolderAtATimeAndGoesWithItsHolder) {
+    const std::string path = pathText(root / "a.lock");
+    FsHeldFile first = fsHoldFile(path);
+    ASSERT_TRUE(first.status.ok);
+    FsHeldFile second = fsHoldFile(path);
+    EXPECT_FALSE(second.status.ok);
+    EXPECT_EQ(second.status.code, errorSharingViolation);
+    fsReleaseHeldFile(first);
+    EXPECT_FALSE(fs::exists(root / "a.lock"));
+    FsHeldFile third = fsHoldFile(path);
+    EXPECT_TRUE(third.status.ok);
+    fsAbandonHeldFile(third);
+    FsHeldFile fourth = fsHoldFile(path);
+    EXPECT_TRUE(fourth.status.ok) << "a holder that ended holds nothing";
+    fsReleaseHeldFile(fourth);
+}
+
+class RecordsTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        folder = root / "Recovery";
+        ASSERT_TRUE(prepareRecoveryFolder(pathText(folder)).ok);
+    }
+    void TearDown() override {
+        for (AbandonedRecord& record : taken) {
+            releaseSlot(record.slot);
+        }
+        recordMayReplaceOld = [] { return true; };
+        StoreTest::TearDown();
+    }
+    std::vector<AbandonedRecord> take() {
+        taken = takeAbandonedRecords(pathText(folder));
+        return taken;
+    }
+    fs::path folder;
+    std::vector<AbandonedRecord> taken;
+};
+
+TEST_F(RecordsTest, OnlyRecordsNoLiveWindowHoldsAreTakenAndEachByOneTaker) {
+    RecoverySlot live;
+    ASSERT_TRUE(takeNewSlot(pathText(folder), live).ok);
+    ASSERT_TRUE(writeRecord(pathText(folder), live.id, encodeRecord(aRecord())).ok);
+    writeBytes(folder / "dead.vnrec", encodeRecord(aRecord()));
+    writeBytes(folder / "restored.restoring", encodeRecord(aRecord()));
+    writeBytes(folder / "broken.vnrec", "broken");
+    writeBytes(folder / "other.unreadable.txt", "set aside");
+    writeBytes(folder / "plan.md.bak", "a kept copy");
+
+    const std::vector<AbandonedRecord> found = take();
+    std::vector<std::string> ids;
+    for (const AbandonedRecord& record : found) {
+        ids.push_back(record.slot.id);
+        EXPECT_TRUE(record.readStatus.ok);
+        EXPECT_EQ(record.wasBeingRestored, record.slot.id == "restored");
+        EXPECT_EQ(record.decoded.reading,
+                  record.slot.id == "broken" ? RecordReading::damaged : RecordReading::whole);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"broken", "dead", "restored"}));
+    EXPECT_TRUE(takeAbandonedRecords(pathText(folder)).empty())
+        << "a second start takes none of those the first holds";
+    releaseSlot(live);
+}
+
+TEST_F(RecordsTest, ARecordIsReplacedWholeOrNotAtAll) {
+    RecoverySlot slot;
+    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+    const std::string first = encodeRecord(aRecord());
+    ASSERT_TRUE(writeRecord(pathText(folder), slot.id, first).ok);
+
+    // A writer that died after writing beside the record leaves it as it was...
+    recordMayReplaceOld = [] { return false; };
+    RecoveryRecord next = aRecord();
+    next.text = "next";
+    EXPECT_FALSE(writeRecord(pathText(folder), slot.id, encodeRecord(next)).ok);
+    EXPECT_EQ(readBytes(folder / (slot.id + ".vnrec")), first);
+    // ...and its leftover is no obstacle to the next writer.
+    recordMayReplaceOld = [] { return true; };
+    EXPECT_TRUE(writeRecord(pathText(folder), slot.id, encodeRecord(next)).ok);
+    EXPECT_EQ(readBytes(folder / (slot.id + ".vnrec")), encodeRecord(next));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{slot.id + ".lock", slot.id + ".vnrec"}));
+
+    removeRecord(slot);
+    releaseSlot(slot);
+    EXPECT_TRUE(namesIn(folder).empty());
+}
+
+TEST_F(RecordsTest, TheWriterWritesTheNewestTextAsASaveWouldAndTellsAFailure) {
+    RecoverySlot slot;
+    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+    for (int i = 0; i < 50; ++i) {
+        RecordJob job;
+        job.folder = pathText(folder);
+        job.id = slot.id;
+        job.record.writtenAt = i;
+        job.editorUnits = u"line " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
+                          u"\r\nsecond\r\n\U0001F600";
+        handRecordToWriter(std::move(job));
+    }
+    waitForRecordWriter();
+    const DecodedRecord written = decodeRecord(readBytes(folder / (slot.id + ".vnrec")));
+    ASSERT_EQ(written.reading, RecordReading::whole);
+    EXPECT_EQ(written.record.writtenAt, 49);
+    EXPECT_EQ(written.record.text, "line 9\nsecond\n\xF0\x9F\x98\x80");
+    EXPECT_FALSE(takeRecordWriteFailure());
+
+    RecordJob elsewhere;
+    elsewhere.folder = pathText(root / "missing");
+    elsewhere.id = slot.id;
+    elsewhere.editorUnits = u"x";
+    handRecordToWriter(std::move(elsewhere));
+    waitForRecordWriter();
+    const std::optional<FsStatus> failure = takeRecordWriteFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, errorPathNotFound);
+    EXPECT_FALSE(takeRecordWriteFailure()) << "told once";
+    stopRecordWriter();
+    removeRecord(slot);
+    releaseSlot(slot);
+}
+
+} // namespace
+} // namespace store_test

@@ -1,0 +1,101 @@
+// Timers, on the desktop's clock. As on Windows: a period below ten
+// milliseconds counts as ten; starting a timer of the same window and id
+// again starts it afresh with the new period; the messages of a timer that
+// came due several times while the program was busy make one WM_TIMER.
+#include "winsim/timers.h"
+
+#include "winsim/procedures.h"
+#include "winsim/report.h"
+#include "winsim/window.h"
+
+#include <algorithm>
+
+namespace winsim {
+
+namespace {
+
+constexpr UINT shortestPeriod = 10;        // USER_TIMER_MINIMUM
+constexpr UINT longestPeriod = 0x7FFFFFFF; // USER_TIMER_MAXIMUM
+
+std::vector<Timer>::iterator findTimer(HWND hwnd, UINT_PTR id) {
+    auto& timers = desktop().timers;
+    return std::find_if(timers.begin(), timers.end(),
+                        [&](const Timer& timer) { return timer.hwnd == hwnd && timer.id == id; });
+}
+
+Timer* firstDue(const TimerFilter& wanted) {
+    Timer* first = nullptr;
+    for (Timer& timer : desktop().timers) {
+        if (wanted(timer.hwnd) && (first == nullptr || timer.due < first->due)) {
+            first = &timer;
+        }
+    }
+    return first;
+}
+
+} // namespace
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC procedure) {
+    Window* window = findWindow(hwnd);
+    if (window == nullptr || window->destroyed) {
+        return 0;
+    }
+    if (procedure != nullptr) {
+        reportFailure("SetTimer was given a timer procedure, which winsim does not model.");
+        return 0;
+    }
+    const UINT period = std::clamp(elapse, shortestPeriod, longestPeriod);
+    auto& d = desktop();
+    const auto running = findTimer(hwnd, id);
+    if (running != d.timers.end()) {
+        running->period = period;
+        running->due = d.clock + period;
+    } else {
+        d.timers.push_back(Timer{hwnd, id, period, d.clock + period});
+    }
+    return id != 0 ? id : 1;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+    auto& timers = desktop().timers;
+    const auto running = findTimer(hwnd, id);
+    if (running == timers.end()) {
+        return 0;
+    }
+    timers.erase(running);
+    return 1;
+}
+
+std::optional<Timer> takeDueTimer(const TimerFilter& wanted) {
+    auto& d = desktop();
+    Timer* due = firstDue(wanted);
+    if (due == nullptr || due->due > d.clock) {
+        return std::nullopt;
+    }
+    const Timer taken = *due;
+    due->due = d.clock + due->period;
+    return taken;
+}
+
+bool waitOn(const TimerFilter& wanted) {
+    auto& d = desktop();
+    if (d.waitUntil <= d.clock) {
+        return false;
+    }
+    const Timer* next = firstDue(wanted);
+    if (next != nullptr && next->due <= d.waitUntil) {
+        d.clock = std::max(d.clock, next->due);
+    } else {
+        d.clock = d.waitUntil;
+    }
+    return true;
+}
+
+void killTimersOf(HWND window) {
+    auto& timers = desktop().timers;
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [&](const Timer& timer) { return timer.hwnd == window; }),
+                 timers.end());
+}
+
+} // namespace winsim
