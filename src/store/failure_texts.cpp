@@ -2,11 +2,10 @@
 
 namespace {
 
-constexpr std::string_view readFailurePrefix = "Could not open file:\n";
-constexpr std::string_view writeFailurePrefix = "Could not save file:\n";
-constexpr std::string_view deleteFailurePrefix = "Could not delete file:\n";
-constexpr std::string_view recoveryOffPrefix =
-    "Unsaved text is not being kept for after a crash:\n";
+constexpr std::string_view readFailurePrefix = firstLineOf(FailureKind::open);
+constexpr std::string_view writeFailurePrefix = firstLineOf(FailureKind::save);
+constexpr std::string_view deleteFailurePrefix = firstLineOf(FailureKind::remove);
+constexpr std::string_view recoveryOffPrefix = firstLineOf(FailureKind::recoveryOff);
 constexpr std::string_view recoveryOffAdvice = "\n\nSave your work to keep it.";
 constexpr std::string_view zeroByteMessage = "The file holds a zero byte and is not UTF-8 text.";
 
@@ -26,6 +25,15 @@ std::string_view stepWord(FsStep step) {
 }
 
 } // namespace
+
+std::optional<FailureKind> failureKindOf(std::string_view text) {
+    for (const FailureHeading& heading : failureHeadings) {
+        if (text.substr(0, heading.firstLine.size()) == heading.firstLine) {
+            return heading.kind;
+        }
+    }
+    return std::nullopt;
+}
 
 std::string describeFailure(const FsStatus& status, std::string_view path) {
     if (status.standsAlone) {

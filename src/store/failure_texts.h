@@ -6,8 +6,42 @@
 
 #include "store/fs.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+// The kinds of failure text, each told apart by its first line.
+enum class FailureKind { open, save, remove, recoveryOff };
+
+struct FailureHeading {
+    FailureKind kind;
+    std::string_view firstLine; // line break included
+};
+
+// Every kind with its first line: a new kind of failure text is a value of
+// FailureKind and a row here, and whatever sorts the texts the program shows
+// (the stress run, the tests) takes the kinds from this table.
+inline constexpr FailureHeading failureHeadings[] = {
+    {FailureKind::open, "Could not open file:\n"},
+    {FailureKind::save, "Could not save file:\n"},
+    {FailureKind::remove, "Could not delete file:\n"},
+    {FailureKind::recoveryOff, "Unsaved text is not being kept for after a crash:\n"},
+};
+
+// The first line of a kind's text, for the texts' builders: a kind without
+// its row does not compile.
+consteval std::string_view firstLineOf(FailureKind kind) {
+    for (const FailureHeading& heading : failureHeadings) {
+        if (heading.kind == kind) {
+            return heading.firstLine;
+        }
+    }
+    throw "a FailureKind without its row in failureHeadings";
+}
+
+// The kind of a text the program showed, by its first line; std::nullopt for
+// a text that is no failure text.
+std::optional<FailureKind> failureKindOf(std::string_view text);
 
 // "<step> <path>: <message>", or the bare message when it stands alone.
 std::string describeFailure(const FsStatus& status, std::string_view path);

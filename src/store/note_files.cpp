@@ -1,6 +1,7 @@
 #include "store/note_files.h"
 
 #include "store/failure_texts.h"
+#include "store/free_names.h"
 #include "store/fs.h"
 #include "store/note_names.h"
 #include "store/notes_folder.h"
@@ -9,37 +10,13 @@
 #include "text/utf.h"
 
 #include <algorithm>
-#include <climits>
 #include <new>
-#include <unordered_set>
 
 namespace {
 
-// Probes failing for another reason than a free name (a folder that cannot be
-// read at all) end the untitled search after this many.
-constexpr int untitledProbeFailureLimit = 64;
-
-// Another program may take a name found free before the note is created;
-// creation is tried with a later name at most this often.
-constexpr int untitledCreateAttemptLimit = 16;
-
-bool meansFree(const FsStatus& probe) {
-    return probe.code == errorFileNotFound || probe.code == errorPathNotFound ||
-           probe.code == errorBadNetpath;
-}
-
-bool meansTaken(const FsStatus& creation) {
-    return creation.code == errorFileExists || creation.code == errorAlreadyExists;
-}
-
-// The names in the notes folder as Windows matches them (ignoring case);
-// empty when the folder cannot be read.
-std::unordered_set<std::string> takenNames() {
-    std::unordered_set<std::string> names;
-    for (const FsEntry& entry : fsListFolder(notesDir).entries) {
-        names.insert(asciiLower(entry.name));
-    }
-    return names;
+// "Untitled.md", then "Untitled 1.md", "Untitled 2.md", ...
+std::optional<std::string> untitledName(int place) {
+    return place == 0 ? "Untitled.md" : "Untitled " + std::to_string(place) + ".md";
 }
 
 // A full path as Windows matches names: ASCII letters in any case, either
@@ -48,29 +25,6 @@ std::string comparablePath(std::string_view path) {
     std::string comparable = asciiLower(fsAbsolutePath(path));
     std::replace(comparable.begin(), comparable.end(), '/', '\\');
     return comparable;
-}
-
-// The first name of "Untitled.md", "Untitled 1.md", ... not in `taken` that
-// the file system also finds free. A name the listing shows free is still
-// probed, so the file system's own matching has the last word.
-std::optional<std::string> firstFreeUntitledName(const std::unordered_set<std::string>& taken) {
-    std::string candidate = "Untitled.md";
-    int failedProbes = 0;
-    for (int counter = 1;; ++counter) {
-        if (taken.count(asciiLower(candidate)) == 0) {
-            const FsStatus probe = fsProbe(joinPath({notesDir, candidate}));
-            if (!probe.ok && meansFree(probe)) {
-                return candidate;
-            }
-            if (!probe.ok && ++failedProbes >= untitledProbeFailureLimit) {
-                return std::nullopt;
-            }
-        }
-        if (counter == INT_MAX) {
-            return std::nullopt;
-        }
-        candidate = "Untitled " + std::to_string(counter) + ".md";
-    }
 }
 
 ReadOutcome readWholeNote(std::string_view path) {
@@ -145,30 +99,11 @@ bool sameFilePath(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::string> nextUntitledName() {
-    // One read of the folder spares a probe for every name already taken (a
-    // folder may hold thousands of untitled notes).
-    return firstFreeUntitledName(takenNames());
+    return firstFreeName(notesDir, untitledName);
 }
 
 std::optional<std::string> createUntitledNote(std::string name) {
-    // Names creation found taken count as taken even where the listing does
-    // not show them, so every attempt moves on to another name.
-    std::unordered_set<std::string> takenByOthers;
-    for (int attempt = 0; attempt < untitledCreateAttemptLimit; ++attempt) {
-        const FsStatus created = fsCreateNewFile(joinPath({notesDir, name}), "");
-        if (created.ok || !meansTaken(created)) {
-            return name; // another failure shows when the note is first saved
-        }
-        takenByOthers.insert(asciiLower(name));
-        std::unordered_set<std::string> taken = takenNames();
-        taken.insert(takenByOthers.begin(), takenByOthers.end());
-        std::optional<std::string> next = firstFreeUntitledName(taken);
-        if (!next) {
-            return std::nullopt;
-        }
-        name = std::move(*next);
-    }
-    return std::nullopt;
+    return createUnderFreeName(notesDir, untitledName, std::move(name), "");
 }
 
 FileNow fileNow(std::string_view path) {

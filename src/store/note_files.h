@@ -46,16 +46,16 @@ WriteOutcome writeNote(std::string_view path, std::string editorText,
                        const BeforeInPlaceNoteWrite& beforeInPlace = {});
 
 // The first free name of "Untitled.md", "Untitled 1.md", "Untitled 2.md", ...
-// in notesDir; std::nullopt when the folder cannot be probed and the search
-// gave up.
+// in notesDir (firstFreeName in free_names.h); std::nullopt when the folder
+// cannot be probed and the search gave up.
 std::optional<std::string> nextUntitledName();
 
 // Creates the zero-byte note `name` (found free by nextUntitledName) in
 // notesDir, never over anything that stands there. Should another program
-// take the name first, the next free untitled name is created instead. Gives
-// the name the note has: the one created, or the one tried when creating
-// failed another way (that failure shows when the note is saved);
-// std::nullopt when no free name was found.
+// take the name first, the next free untitled name is created instead
+// (createUnderFreeName in free_names.h). Gives the name the note has: the one
+// created, or the one tried when creating failed another way (that failure
+// shows when the note is saved); std::nullopt when no free name was found.
 std::optional<std::string> createUntitledNote(std::string name);
 
 // What a file holds now, as its signature; `missing` when nothing stands

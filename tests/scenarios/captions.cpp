@@ -1,5 +1,7 @@
 #include "captions.h"
 
+#include "shell/globals.h"
+
 namespace scenario {
 
 std::string captionOf(std::string_view noteName, Mark mark) {
@@ -7,7 +9,7 @@ std::string captionOf(std::string_view noteName, Mark mark) {
     if (!noteName.empty()) {
         caption.append(noteName).append(" \u2014 ");
     }
-    return caption + "Vintrel Notes";
+    return caption.append(appName);
 }
 
 std::string untitledCaption(Mark mark) {

@@ -1,6 +1,7 @@
 // The main window's caption as the user reads it. It is written out here, apart
 // from the program's own code, so that a test checks the caption instead of
-// restating how the program builds it.
+// restating how the program builds it. The program's name in it is appName,
+// the name on its boxes too; the first-start test states its words.
 #pragma once
 
 #include <string>

@@ -142,10 +142,9 @@ TEST_F(ChoosingNotes, FailedSaveDuringThePromptKeepsTheTextAndItsMark) {
     user.step([&] { makeReadOnly("a.md"); });
     user.clickListItem("b.md");
     answerSavePrompt("a.md", IDYES);
-    user.expectMessageBox("Vintrel Notes",
-                          "Could not save file:\nopen " + notesDirText() +
-                              "\\a.md: Access is denied.",
-                          MB_ICONWARNING, IDOK);
+    user.expectMessageBox(
+        appName, "Could not save file:\nopen " + notesDirText() + "\\a.md: Access is denied.",
+        MB_ICONWARNING, IDOK);
     expectEditorAndCaption("changed A", captionOf("a.md", Mark::unsaved));
     user.close();
     answerSavePrompt("a.md", IDNO);
@@ -157,7 +156,7 @@ TEST_F(ChoosingNotes, ANoteThatCannotBeReadShowsWhyAndChangesNothing) {
     useFolderWith({{"a.md", "A"}, {"utf16.txt", std::string("h\0i\0", 4)}});
     user.clickListItem("a.md");
     user.clickListItem("utf16.txt");
-    user.expectMessageBox("Vintrel Notes",
+    user.expectMessageBox(appName,
                           "Could not open file:\nread " + notesDirText() +
                               "\\utf16.txt: The file holds a zero byte and is not UTF-8 text.",
                           MB_ICONWARNING, IDOK);
@@ -165,7 +164,7 @@ TEST_F(ChoosingNotes, ANoteThatCannotBeReadShowsWhyAndChangesNothing) {
     user.clickListItem("a.md");
     user.step([&] { std::filesystem::remove(notes() / "a.md"); });
     user.clickListItem("a.md");
-    user.expectMessageBox("Vintrel Notes",
+    user.expectMessageBox(appName,
                           "Could not open file:\nopen " + notesDirText() +
                               "\\a.md: The system cannot find the file specified.",
                           MB_ICONWARNING, IDOK);

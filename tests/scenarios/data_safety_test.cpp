@@ -27,13 +27,13 @@ TEST_F(InvalidUtf8, CtrlSAsksFirstNoLeavesTheBytesAndYesIsAskedOnce) {
     user.clickListItem("cafe.md");
     expectEditorAndCaption("caf\uFFFD", captionOf("cafe.md"));
     user.press(ctrl('S'));
-    user.expectMessageBox("Vintrel Notes", notUtf8Question("cafe.md"), questionFlags, IDNO);
+    user.expectMessageBox(appName, notUtf8Question("cafe.md"), questionFlags, IDNO);
     user.step([&] {
         EXPECT_EQ(readNoteBytes("cafe.md"), cafe1252);
         EXPECT_EQ(user.caption(), captionOf("cafe.md"));
     });
     user.press(ctrl('S'));
-    user.expectMessageBox("Vintrel Notes", notUtf8Question("cafe.md"), questionFlags, IDYES);
+    user.expectMessageBox(appName, notUtf8Question("cafe.md"), questionFlags, IDYES);
     user.step([&] { EXPECT_EQ(readNoteBytes("cafe.md"), cafeWithReplacement); });
     user.clickEditor();
     user.type("new ");
@@ -60,7 +60,7 @@ TEST_P(InvalidUtf8Declined, StopsTheFlowThatAskedForTheSave) {
     user.type("x");
     GetParam().askForSave(user);
     answerSavePrompt("cafe.md", IDYES);
-    user.expectMessageBox("Vintrel Notes", notUtf8Question("cafe.md"), questionFlags, IDNO);
+    user.expectMessageBox(appName, notUtf8Question("cafe.md"), questionFlags, IDNO);
     expectEditorAndCaption("xcaf\uFFFD", captionOf("cafe.md", Mark::unsaved));
     user.step([&] {
         EXPECT_TRUE(user.mainWindowExists());
@@ -103,7 +103,7 @@ TEST_F(InvalidUtf8, SaveAsOntoTheSameFileAsksAndNoWritesNothing) {
     user.clickListItem("cafe.md");
     user.chooseMenu("File", "Save As...");
     user.answerSaveDialog("CAFE.md"); // Windows matches names ignoring case
-    user.expectMessageBox("Vintrel Notes", notUtf8Question("CAFE.md"), questionFlags, IDNO);
+    user.expectMessageBox(appName, notUtf8Question("CAFE.md"), questionFlags, IDNO);
     user.close();
     EXPECT_EQ(runProgram(), 0);
     EXPECT_EQ(readNoteBytes("cafe.md"), cafe1252);
@@ -120,7 +120,7 @@ TEST_F(InvalidUtf8, SaveAsOntoTheLoadedNoteDeclinedLeavesTheDocumentAsItWas) {
     user.type("x");
     user.chooseMenu("File", "Save As...");
     user.answerSaveDialog("cafe");
-    user.expectMessageBox("Vintrel Notes", notUtf8Question("cafe.md"), questionFlags, IDNO);
+    user.expectMessageBox(appName, notUtf8Question("cafe.md"), questionFlags, IDNO);
     expectEditorAndCaption("xcaf\uFFFD", captionOf("copy.md", Mark::unsaved));
     user.step([&] { EXPECT_EQ(::currentFile, notesDirText() + "\\copy.md"); });
     user.press(ctrl('S'));
@@ -155,7 +155,7 @@ TEST_F(EditorTrouble, ANoteTheEditorRefusesLeavesItUntitledAndTheNoteUntouched) 
     user.clickListItem("a.md");
     user.step([] { winsim::faults().editTextCapacity = 50; });
     user.clickListItem("big.md");
-    user.expectMessageBox("Vintrel Notes",
+    user.expectMessageBox(appName,
                           "Could not open file:\nread " + notesDirText() + "\\big.md: " + noMemory,
                           MB_ICONWARNING, IDOK);
     expectEditorAndCaption("", untitledCaption());
@@ -175,7 +175,7 @@ TEST_F(EditorTrouble, ATextThatCannotBeFetchedIsNotWrittenAndKeepsItsMark) {
     user.type("more ");
     user.step([] { winsim::faults().windowTextUnreadable = true; });
     user.press(ctrl('S'));
-    user.expectMessageBox("Vintrel Notes",
+    user.expectMessageBox(appName,
                           "Could not save file:\nwrite " + notesDirText() + "\\a.md: " + noMemory,
                           MB_ICONWARNING, IDOK);
     user.step([&] {
@@ -224,8 +224,7 @@ TEST_F(LongPaths, APathTooLongForTheDialogIsToldAndChangesNothing) {
     user.step([] { winsim::faults().chosenPathsTooLong = true; });
     user.press(ctrl('O'));
     user.answerOpenDialog("a.md");
-    user.expectMessageBox("Vintrel Notes", "Could not open file:\n" + tooLong, MB_ICONWARNING,
-                          IDOK);
+    user.expectMessageBox(appName, "Could not open file:\n" + tooLong, MB_ICONWARNING, IDOK);
     expectEditorAndCaption("A", captionOf("a.md"));
     user.press(ctrl('N'));
     user.clickEditor();
@@ -234,9 +233,8 @@ TEST_F(LongPaths, APathTooLongForTheDialogIsToldAndChangesNothing) {
     user.close();
     answerSavePrompt("Untitled", IDYES);
     user.answerSaveDialog("b.md");
-    user.expectMessageBox("Vintrel Notes", "Could not save file:\n" + tooLong, MB_ICONWARNING,
-                          IDOK);
-    expectEditorAndCaption("x", "\u25CF Vintrel Notes");
+    user.expectMessageBox(appName, "Could not save file:\n" + tooLong, MB_ICONWARNING, IDOK);
+    expectEditorAndCaption("x", untitledCaption(Mark::unsaved));
     user.close();
     answerSavePrompt("Untitled", IDNO);
     EXPECT_EQ(runProgram(), 0);

@@ -85,10 +85,10 @@ TEST_F(FileCommands, FailedSaveAsNamesTheNewFileAndCtrlSRetriesIt) {
     user.type("words");
     user.chooseMenu("File", "Save As...");
     user.answerSaveDialog(path);
-    user.expectMessageBox("Vintrel Notes", failure, MB_ICONWARNING, IDOK);
+    user.expectMessageBox(appName, failure, MB_ICONWARNING, IDOK);
     user.step([&] { EXPECT_EQ(user.caption(), captionOf("x.md", Mark::unsaved)); });
     user.press(ctrl('S')); // no dialog: the chosen path is kept
-    user.expectMessageBox("Vintrel Notes", failure, MB_ICONWARNING, IDOK);
+    user.expectMessageBox(appName, failure, MB_ICONWARNING, IDOK);
     user.step([&] {
         std::filesystem::permissions(locked, std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add);
@@ -245,10 +245,9 @@ TEST_F(FileCommands, AFailedDeleteSaysSoAndKeepsTheNoteOpen) {
     user.chooseMenu("File", "Delete Current Note");
     user.expectMessageBox("Delete Note", "Delete \"a.md\"?\n\nThis cannot be undone.",
                           MB_YESNO | MB_ICONWARNING, IDYES);
-    user.expectMessageBox("Vintrel Notes",
-                          "Could not delete file:\nremove " + notesDirText() +
-                              "\\a.md: Access is denied.",
-                          MB_ICONWARNING, IDOK);
+    user.expectMessageBox(
+        appName, "Could not delete file:\nremove " + notesDirText() + "\\a.md: Access is denied.",
+        MB_ICONWARNING, IDOK);
     user.step([&] {
         EXPECT_EQ(user.caption(), captionOf("a.md", Mark::unsaved));
         EXPECT_EQ(user.editorText(), "unsaved A");

@@ -69,7 +69,7 @@ TEST_P(OddName, LoadsSavesAndIsWrittenBySaveAs) {
     user.chooseMenu("File", "Save As...");
     user.answerSaveDialog(name);
     if (std::count(deviceNoteNames.begin(), deviceNoteNames.end(), name) != 0) {
-        user.expectMessageBox("Vintrel Notes",
+        user.expectMessageBox(appName,
                               "Could not save file:\nopen " + notesDirText() + "\\" + name +
                                   ": The filename, directory name, or volume label syntax is "
                                   "incorrect.",
@@ -163,7 +163,7 @@ TEST_P(VanishingNote, ShowsTheOpenBoxAndTheEditorKeepsItsText) {
         }
         answerSavePrompt("a.md", c.promptAnswer);
     }
-    user.expectMessageBox("Vintrel Notes",
+    user.expectMessageBox(appName,
                           "Could not open file:\nopen " + notesDirText() + "\\gone.md: " + noFile,
                           MB_ICONWARNING, IDOK);
     expectEditorAndCaption(c.editorAfter, c.captionAfter);
@@ -194,12 +194,12 @@ TEST_F(OddFiles, NotesFolderRemovedWhileRunningLosesNoText) {
     user.type("keep ");
     user.step([&] { std::filesystem::remove_all(notes()); });
     user.press(ctrl('S'));
-    user.expectMessageBox("Vintrel Notes", "Could not save file:\nopen " + path + ": " + noPath,
+    user.expectMessageBox(appName, "Could not save file:\nopen " + path + ": " + noPath,
                           MB_ICONWARNING, IDOK);
     // A failed save during the prompt stops New Note in Folder: the text stays.
     user.chooseMenu("File", "New Note in Folder");
     answerSavePrompt("a.md", IDYES);
-    user.expectMessageBox("Vintrel Notes", "Could not save file:\nopen " + path + ": " + noPath,
+    user.expectMessageBox(appName, "Could not save file:\nopen " + path + ": " + noPath,
                           MB_ICONWARNING, IDOK);
     expectEditorAndCaption("keep A", captionOf("a.md", Mark::unsaved));
     // Save As offers no way into the missing folder.
@@ -221,7 +221,7 @@ TEST_F(OddFiles, NotesFolderRemovedWhileRunningLosesNoText) {
     });
     user.type("later");
     user.press(ctrl('S'));
-    user.expectMessageBox("Vintrel Notes", "Could not save file:\nopen " + untitled + ": " + noPath,
+    user.expectMessageBox(appName, "Could not save file:\nopen " + untitled + ": " + noPath,
                           MB_ICONWARNING, IDOK);
     user.step([&] {
         EXPECT_EQ(user.editorText(), "later");
@@ -257,8 +257,7 @@ TEST_P(NoteBytes, LoadAsTheEditorShowsThemAndSaveBack) {
     user.step([&] { EXPECT_EQ(user.editorText(), c.inEditor); });
     user.press(ctrl('S'));
     if (c.notUtf8) {
-        user.expectMessageBox("Vintrel Notes", notUtf8Question("odd.md"), MB_YESNO | MB_ICONWARNING,
-                              IDYES);
+        user.expectMessageBox(appName, notUtf8Question("odd.md"), MB_YESNO | MB_ICONWARNING, IDYES);
     }
     user.close();
     EXPECT_EQ(runProgram(), 0);
@@ -301,10 +300,9 @@ TEST_P(UnreadableNote, IsRefusedWithTheReadBoxAndTheTextStays) {
     user.type("unsaved ");
     user.clickListItem(c.file);
     answerSavePrompt("a.md", IDNO);
-    user.expectMessageBox("Vintrel Notes",
-                          "Could not open file:\nread " + notesDirText() + "\\" + c.file + ": " +
-                              zeroByte,
-                          MB_ICONWARNING, IDOK);
+    user.expectMessageBox(
+        appName, "Could not open file:\nread " + notesDirText() + "\\" + c.file + ": " + zeroByte,
+        MB_ICONWARNING, IDOK);
     expectEditorAndCaption("unsaved A", captionOf("a.md", Mark::unsaved));
     user.close();
     answerSavePrompt("a.md", IDNO);

@@ -36,7 +36,7 @@ TEST_P(OutOfMemoryWhileLoading, TellsAndKeepsTheEditorAsItWas) {
     user.step([&] { limitAllocations(GetParam().largestBlock); });
     user.clickListItem("big.md");
     answerSavePrompt("a.md", IDNO);
-    user.expectMessageBox("Vintrel Notes",
+    user.expectMessageBox(appName,
                           "Could not open file:\nread " + notesDirText() + "\\big.md: " + noMemory,
                           MB_ICONWARNING, IDOK);
     user.step([] { liftAllocationLimit(); });
@@ -92,7 +92,7 @@ TEST_F(OutOfMemoryWhileSaving, TellsAndKeepsTheTextItsMarkAndTheFile) {
     user.type("x");
     user.step([] { limitAllocations(512 << 10); });
     user.press(ctrl('S'));
-    user.expectMessageBox("Vintrel Notes",
+    user.expectMessageBox(appName,
                           "Could not save file:\nwrite " + notesDirText() + "\\big.md: " + noMemory,
                           MB_ICONWARNING, IDOK);
     user.step([&] {

@@ -87,9 +87,8 @@ TEST_F(Recovery, TypedTextComesBackAfterAKillAndASaveLeavesNoRecord) {
     EXPECT_EQ(editorFormOf(kept.text), typed);
     EXPECT_TRUE(kept.loaded.known);
 
-    user.expectMessageBox("Vintrel Notes",
-                          restoredText("Welcome.md", localTimeText(kept.writtenAt)), noticeFlags,
-                          IDOK);
+    user.expectMessageBox(appName, restoredText("Welcome.md", localTimeText(kept.writtenAt)),
+                          noticeFlags, IDOK);
     user.step([&] {
         EXPECT_EQ(user.editorText(), typed);
         EXPECT_EQ(user.caption(), captionOf("Welcome.md", Mark::unsaved));
@@ -115,7 +114,7 @@ TEST_F(Recovery, AnUntitledTextComesBackUntitledAndSaveAsStoresIt) {
     EXPECT_EQ(kept.notePath, "");
     EXPECT_EQ(kept.text, "An idea\nwith two lines");
 
-    user.expectMessageBox("Vintrel Notes",
+    user.expectMessageBox(appName,
                           "Vintrel Notes ended without saving your untitled text. It is back, as "
                           "it was at " +
                               localTimeText(kept.writtenAt) + ", and not saved yet.",
@@ -284,7 +283,7 @@ TEST_F(Recovery, ARecordThatCannotBeReadIsSetAsideUntouchedAndToldOnce) {
         layAbandonedRecord(folder(), "0d0d0d0d", bytes);
         winsim::resetDesktop();
         const std::string setAside = (folder() / "0d0d0d0d.unreadable.txt").string();
-        user.expectMessageBox("Vintrel Notes",
+        user.expectMessageBox(appName,
                               "Unsaved text that Vintrel Notes did not put back is kept as it was "
                               "in:\n" +
                                   setAside + " (it cannot be read)",
@@ -310,7 +309,7 @@ TEST_F(Recovery, ARestoreThatEndsTheProgramIsNotTriedAgainByItself) {
     runUntilKilled();
 
     const std::string setAside = (folder() / "0e0e0e0e.unrestored.txt").string();
-    user.expectMessageBox("Vintrel Notes",
+    user.expectMessageBox(appName,
                           "Unsaved text that Vintrel Notes did not put back is kept as it was "
                           "in:\n" +
                               setAside + " (putting it back ended the program)",
@@ -345,8 +344,7 @@ TEST_F(Recovery, TheNoteChangedOrGoneOnDiskIsToldBeforeAnythingIsWritten) {
         layAbandonedRecord(folder(), "0c0c0c0c", encodeRecord(record));
         c.change(notes() / "plan.md");
         winsim::resetDesktop();
-        user.expectMessageBox("Vintrel Notes",
-                              restoredText("plan.md", "14 December 2026, 23:58") + c.told,
+        user.expectMessageBox(appName, restoredText("plan.md", "14 December 2026, 23:58") + c.told,
                               c.told.empty() ? noticeFlags : warningFlags, IDOK);
         user.step([&] {
             EXPECT_EQ(user.editorText(), "plan\r\nand more\r\n");
@@ -367,7 +365,7 @@ TEST_F(Recovery, ASaveCutShortGivesBackTheTextAndNamesTheOldTextsCopyUntilTheNot
     record.loaded = signatureOf("old text\n");
     record.keptCopy = notePath("plan.md.bak");
     layAbandonedRecord(folder(), "0b0b0b0b", encodeRecord(record));
-    user.expectMessageBox("Vintrel Notes",
+    user.expectMessageBox(appName,
                           restoredText("plan.md", "14 December 2026, 23:58") +
                               "\n\nA save of \"plan.md\" was cut short, so the note may hold only "
                               "part of this text. Its old text is kept in:\n" +
@@ -445,7 +443,7 @@ TEST_F(Recovery, AFolderThatCannotBeMadeIsToldOnceAndEditingGoesOn) {
     user.clickEditor();
     user.type("a");
     user.wait(1500);
-    user.expectMessageBox("Vintrel Notes",
+    user.expectMessageBox(appName,
                           "Unsaved text is not being kept for after a crash:\ncreate " + recovery +
                               ": Cannot create a file when that file already exists.\n\nSave your "
                               "work to keep it.",

@@ -59,8 +59,7 @@ void Scenario::makeReadOnly(const std::string& name) const {
 }
 
 void Scenario::answerSavePrompt(const std::string& name, int button) const {
-    user.expectMessageBox("Vintrel Notes", "Save changes to \"" + name + "\"?", savePromptFlags,
-                          button);
+    user.expectMessageBox(appName, "Save changes to \"" + name + "\"?", savePromptFlags, button);
 }
 
 void Scenario::closeAfterPrompt(const std::string& name, int earlierAnswer) const {

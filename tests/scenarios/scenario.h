@@ -4,6 +4,7 @@
 
 #include "app.h"
 #include "captions.h"
+#include "shell/globals.h"
 #include "winsim/call_log.h"
 #include "winsim/desktop.h"
 #include "winsim/user.h"

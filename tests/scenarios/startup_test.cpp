@@ -8,6 +8,8 @@ using StartAndEnd = Scenario;
 
 TEST_F(StartAndEnd, FirstStartSeedsTheFolderAndShowsTheWindowReady) {
     user.step([&] {
+        // The program's name, which the other tests take from appName.
+        EXPECT_EQ(user.caption(), "Vintrel Notes");
         EXPECT_EQ(user.caption(), untitledCaption());
         EXPECT_EQ(user.listItems(), (std::vector<std::string>{"Ideas.md", "Welcome.md"}));
         EXPECT_EQ(user.listSelection(), -1);

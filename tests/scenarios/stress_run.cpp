@@ -5,12 +5,14 @@
 #include "recovery_support.h"
 #include "scenario.h"
 #include "shell/globals.h"
+#include "store/failure_texts.h"
 #include "store/notes_folder.h"
 #include "winsim/desktop.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace scenario {
 
@@ -24,63 +26,70 @@ std::string baseOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 enum class BoxKind {
     savePrompt,
     deleteQuestion,
     invalidBytesQuestion,
-    saveFailure,
-    openFailure,
-    deleteFailure,
+    failure,
     about,
     restoreNotice,
     unknown
 };
 
-BoxKind kindOf(const winsim::MessageBoxRecord& box) {
-    const bool warning = box.caption == "Vintrel Notes" && box.flags == MB_ICONWARNING;
-    if (box.caption == "Vintrel Notes" && box.flags == (MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        return BoxKind::savePrompt;
+// A box the program showed, sorted: a failure text by the kinds the store
+// defines (failureHeadings), so a new kind of failure is known here at once.
+struct SortedBox {
+    BoxKind kind = BoxKind::unknown;
+    std::optional<FailureKind> failure; // with BoxKind::failure
+};
+
+SortedBox sortBox(const winsim::MessageBoxRecord& box) {
+    const bool ours = box.caption == appName;
+    if (ours && box.flags == (MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        return {BoxKind::savePrompt, std::nullopt};
     }
     if (box.caption == "Delete Note") {
-        return BoxKind::deleteQuestion;
+        return {BoxKind::deleteQuestion, std::nullopt};
     }
-    if (box.caption == "Vintrel Notes" && box.flags == (MB_YESNO | MB_ICONWARNING) &&
+    if (ours && box.flags == (MB_YESNO | MB_ICONWARNING) &&
         box.text.find("\" holds bytes that are not UTF-8 text.") != std::string::npos) {
-        return BoxKind::invalidBytesQuestion;
+        return {BoxKind::invalidBytesQuestion, std::nullopt};
     }
-    if (warning && startsWith(box.text, "Could not save file:\n")) {
-        return BoxKind::saveFailure;
+    if (ours && box.flags == MB_ICONWARNING) {
+        if (const std::optional<FailureKind> failure = failureKindOf(box.text)) {
+            return {BoxKind::failure, failure};
+        }
     }
-    if (warning && startsWith(box.text, "Could not open file:\n")) {
-        return BoxKind::openFailure;
+    if (box.caption == "About " + std::string(appName) && box.flags == MB_ICONINFORMATION) {
+        return {BoxKind::about, std::nullopt};
     }
-    if (warning && startsWith(box.text, "Could not delete file:\n")) {
-        return BoxKind::deleteFailure;
+    if (ours && (box.flags == MB_ICONINFORMATION || box.flags == MB_ICONWARNING) &&
+        (box.text.starts_with(std::string(appName) + " ended without saving your ") ||
+         box.text.starts_with("Unsaved text that " + std::string(appName) + " did not put back"))) {
+        return {BoxKind::restoreNotice, std::nullopt};
     }
-    if (box.caption == "About Vintrel Notes" && box.flags == MB_ICONINFORMATION) {
-        return BoxKind::about;
-    }
-    if (box.caption == "Vintrel Notes" &&
-        (box.flags == MB_ICONINFORMATION || box.flags == MB_ICONWARNING) &&
-        (startsWith(box.text, "Vintrel Notes ended without saving your ") ||
-         startsWith(box.text, "Unsaved text that Vintrel Notes did not put back"))) {
-        return BoxKind::restoreNotice;
-    }
-    return BoxKind::unknown;
+    return {};
 }
 
-const char* nameOf(BoxKind kind) {
-    switch (kind) {
+bool isSaveFailure(const SortedBox& box) {
+    return box.kind == BoxKind::failure && box.failure == FailureKind::save;
+}
+
+// The name a box is counted under in the summary; a failure by the first
+// line of its text, "box: Could not save file".
+std::string nameOf(const SortedBox& box) {
+    switch (box.kind) {
     case BoxKind::savePrompt: return "box: save prompt";
     case BoxKind::deleteQuestion: return "box: delete question";
     case BoxKind::invalidBytesQuestion: return "box: save over bytes that are not UTF-8";
-    case BoxKind::saveFailure: return "box: could not save";
-    case BoxKind::openFailure: return "box: could not open";
-    case BoxKind::deleteFailure: return "box: could not delete";
+    case BoxKind::failure:
+        for (const FailureHeading& heading : failureHeadings) {
+            if (heading.kind == box.failure) {
+                const std::string_view firstLine = heading.firstLine;
+                return "box: " + std::string(firstLine.substr(0, firstLine.find(':')));
+            }
+        }
+        break;
     case BoxKind::about: return "box: about";
     case BoxKind::restoreNotice: return "box: unsaved text put back";
     case BoxKind::unknown: break;
@@ -171,10 +180,10 @@ void StressRun::whenShowing(winsim::Showing showing) {
     const std::vector<winsim::MessageBoxRecord>& boxes = user_.messageBoxes();
     switch (showing) {
     case winsim::Showing::messageBox:
-        switch (kindOf(boxes.back())) {
-        case BoxKind::saveFailure: shadow_.saveFailed(); break;
-        case BoxKind::invalidBytesQuestion: break; // the save waits for the answer
-        default: shadow_.settleSave(); break;
+        if (const SortedBox box = sortBox(boxes.back()); isSaveFailure(box)) {
+            shadow_.saveFailed();
+        } else if (box.kind != BoxKind::invalidBytesQuestion) { // that save waits for the answer
+            shadow_.settleSave();
         }
         break;
     case winsim::Showing::saveDialog:
@@ -194,9 +203,9 @@ void StressRun::whenShowing(winsim::Showing showing) {
 }
 
 void StressRun::answerBox(const winsim::MessageBoxRecord& box) {
-    const BoxKind kind = kindOf(box);
-    ++counts_[nameOf(kind)];
-    switch (kind) {
+    const SortedBox sorted = sortBox(box);
+    ++counts_[nameOf(sorted)];
+    switch (sorted.kind) {
     case BoxKind::savePrompt: answerSavePrompt(box); return;
     case BoxKind::deleteQuestion: answerDeleteQuestion(box); return;
     case BoxKind::invalidBytesQuestion: answerInvalidBytesQuestion(box); return;
@@ -206,7 +215,7 @@ void StressRun::answerBox(const winsim::MessageBoxRecord& box) {
         break;
     default: break;
     }
-    log(std::string("  ") + nameOf(kind) + ": OK");
+    log("  " + nameOf(sorted) + ": OK");
     user_.answerMessageBox(IDOK);
 }
 

@@ -39,7 +39,7 @@ TEST_F(WaitCursor, IsGoneBeforeTheBoxOfAFailedLoadOrSave) {
     user.clickListItem("a.md");
     user.step([&] { std::filesystem::remove(notes() / "gone.md"); });
     user.clickListItem("gone.md");
-    user.expectMessageBox("Vintrel Notes",
+    user.expectMessageBox(appName,
                           "Could not open file:\nopen " + gone +
                               ": The system cannot find the file specified.",
                           MB_ICONWARNING, IDOK);
@@ -47,10 +47,9 @@ TEST_F(WaitCursor, IsGoneBeforeTheBoxOfAFailedLoadOrSave) {
     user.type("x");
     user.step([&] { makeReadOnly("a.md"); });
     user.press(ctrl('S'));
-    user.expectMessageBox("Vintrel Notes",
-                          "Could not save file:\nopen " + notesDirText() +
-                              "\\a.md: Access is denied.",
-                          MB_ICONWARNING, IDOK);
+    user.expectMessageBox(
+        appName, "Could not save file:\nopen " + notesDirText() + "\\a.md: Access is denied.",
+        MB_ICONWARNING, IDOK);
     user.close();
     answerSavePrompt("a.md", IDNO);
     EXPECT_EQ(runProgram(), 0);

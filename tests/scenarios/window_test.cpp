@@ -2,39 +2,49 @@
 #include "scenario.h"
 
 #include "shell/command_table.h"
-#include "shell/globals.h"
 
 namespace scenario {
 namespace {
 
 using Window = Scenario;
 
+using MenuItems = std::vector<std::pair<std::string, UINT>>;
+
+// The menu bar as the program promises it to users and to programs that send
+// its commands: each popup's title, then each item's text (its shortcut after
+// the tab) and command id, a separator as {"", 0}. The ids and texts are
+// stated here once, apart from the program's table (shell/command_table.h),
+// so that a changed id or text fails; a new command adds its row.
+const std::pair<std::string, MenuItems> promisedMenuBar[] = {
+    {"&File",
+     {{"&New\tCtrl+N", 101},
+      {"New &Note in Folder", 106},
+      {"", 0},
+      {"&Open...\tCtrl+O", 102},
+      {"&Save\tCtrl+S", 103},
+      {"Save &As...", 104},
+      {"", 0},
+      {"&Delete Current Note", 107},
+      {"", 0},
+      {"E&xit", 105}}},
+    {"&Edit",
+     {{"&Undo\tCtrl+Z", 201},
+      {"", 0},
+      {"Cu&t\tCtrl+X", 202},
+      {"&Copy\tCtrl+C", 203},
+      {"&Paste\tCtrl+V", 204},
+      {"", 0},
+      {"Select &All\tCtrl+A", 205}}},
+    {"&Help", {{"&About Vintrel Notes", 301}}},
+};
+
 TEST_F(Window, MenuBarHasEveryCommandWithItsId) {
-    using Items = std::vector<std::pair<std::string, UINT>>;
     user.step([&] {
         const auto bar = user.menuBar();
-        ASSERT_EQ(bar.size(), 3u);
-        EXPECT_EQ(bar[0].first, "&File");
-        EXPECT_EQ(bar[0].second, (Items{{"&New\tCtrl+N", 101},
-                                        {"New &Note in Folder", 106},
-                                        {"", 0},
-                                        {"&Open...\tCtrl+O", 102},
-                                        {"&Save\tCtrl+S", 103},
-                                        {"Save &As...", 104},
-                                        {"", 0},
-                                        {"&Delete Current Note", 107},
-                                        {"", 0},
-                                        {"E&xit", 105}}));
-        EXPECT_EQ(bar[1].first, "&Edit");
-        EXPECT_EQ(bar[1].second, (Items{{"&Undo\tCtrl+Z", 201},
-                                        {"", 0},
-                                        {"Cu&t\tCtrl+X", 202},
-                                        {"&Copy\tCtrl+C", 203},
-                                        {"&Paste\tCtrl+V", 204},
-                                        {"", 0},
-                                        {"Select &All\tCtrl+A", 205}}));
-        EXPECT_EQ(bar[2].first, "&Help");
-        EXPECT_EQ(bar[2].second, (Items{{"&About Vintrel Notes", 301}}));
+        ASSERT_EQ(bar.size(), std::size(promisedMenuBar));
+        for (std::size_t i = 0; i < bar.size(); ++i) {
+            EXPECT_EQ(bar[i], promisedMenuBar[i]);
+        }
     });
     user.close();
     EXPECT_EQ(runProgram(), 0);

@@ -58,7 +58,7 @@ void userSelects(Window* window, int index) {
     notify(window, LBN_SELCHANGE);
 }
 
-void keyDown(Window* window, WORD vk) {
+void keyDownInList(Window* window, WORD vk) {
     const ListState& list = *window->list;
     const int last = static_cast<int>(list.items.size()) - 1;
     switch (vk) {
@@ -75,7 +75,7 @@ char16_t folded(char16_t unit) {
 }
 
 // Typing a character selects the next item that begins with it.
-void character(Window* window, char16_t unit) {
+void characterInList(Window* window, char16_t unit) {
     ListState& list = *window->list;
     const int count = static_cast<int>(list.items.size());
     if (unit < 0x20 || count == 0) {
@@ -154,8 +154,8 @@ LRESULT listProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT: return reinterpret_cast<LRESULT>(window->font);
     case WM_LBUTTONDOWN: click(window, lParam, Click::first); return 0;
     case WM_LBUTTONDBLCLK: click(window, lParam, Click::second); return 0;
-    case WM_KEYDOWN: keyDown(window, loWord(wParam)); return 0;
-    case WM_CHAR: character(window, static_cast<char16_t>(wParam)); return 0;
+    case WM_KEYDOWN: keyDownInList(window, loWord(wParam)); return 0;
+    case WM_CHAR: characterInList(window, static_cast<char16_t>(wParam)); return 0;
     case WM_SETFOCUS: notify(window, LBN_SETFOCUS); return 0;
     case WM_KILLFOCUS: notify(window, LBN_KILLFOCUS); return 0;
     default: return DefWindowProcW(handle, message, wParam, lParam);
