@@ -8,6 +8,8 @@ constexpr std::string_view deleteFailurePrefix = "Could not delete file:\n";
 constexpr std::string_view recoveryOffPrefix =
     "Unsaved text is not being kept for after a crash:\n";
 constexpr std::string_view recoveryOffAdvice = "\n\nSave your work to keep it.";
+constexpr std::string_view keptCopyPrefix =
+    "\n\nThe note may hold only part of the new text. Its old text is kept in:\n";
 constexpr std::string_view zeroByteMessage = "The file holds a zero byte and is not UTF-8 text.";
 
 std::string_view stepWord(FsStep step) {
@@ -28,9 +30,6 @@ std::string_view stepWord(FsStep step) {
 } // namespace
 
 std::string describeFailure(const FsStatus& status, std::string_view path) {
-    if (status.standsAlone) {
-        return status.message;
-    }
     std::string description(stepWord(status.step));
     description += ' ';
     description += path;
@@ -44,7 +43,12 @@ std::string readFailureText(const FsStatus& status, std::string_view path) {
 }
 
 std::string writeFailureText(const FsStatus& status, std::string_view path) {
-    return std::string(writeFailurePrefix) + describeFailure(status, path);
+    std::string text = std::string(writeFailurePrefix) + describeFailure(status, path);
+    if (!status.keptCopy.empty()) {
+        text += keptCopyPrefix;
+        text += status.keptCopy;
+    }
+    return text;
 }
 
 std::string deleteFailureText(const FsStatus& status, std::string_view path) {
@@ -62,8 +66,10 @@ std::string outOfMemoryReadText(std::string_view path) {
     return readFailureText(fsFailure(FsStep::read, errorNotEnoughMemory), path);
 }
 
-std::string outOfMemoryWriteText(std::string_view path) {
-    return writeFailureText(fsFailure(FsStep::write, errorNotEnoughMemory), path);
+std::string outOfMemoryWriteText(std::string_view path, std::string_view keptCopy) {
+    FsStatus outOfMemory = fsFailure(FsStep::write, errorNotEnoughMemory);
+    outOfMemory.keptCopy = keptCopy;
+    return writeFailureText(outOfMemory, path);
 }
 
 std::string pathTooLongText(DialogPurpose purpose) {

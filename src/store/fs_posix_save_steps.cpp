@@ -215,19 +215,23 @@ NoteDescription describeNote(const std::string& path) {
     }
     NatureReading reading = natureOfDescriptor(fd);
     close(fd);
-    note.status = reading.status;
-    note.nature = std::move(reading.nature);
+    note.accessKnown = reading.status.ok;
+    if (note.accessKnown) {
+        note.nature = std::move(reading.nature);
+    }
     note.names = static_cast<std::uint32_t>(info.st_nlink);
+    // Named streams are Windows' alone; the extended attributes are carried.
+    note.namedStreams = false;
     return note;
 }
 
 OpenedFile createSaveFile(const std::string& path, const FileNature* like) {
     OpenedFile created;
-    created.file.path = path;
     if (ownerLacks(parentOf(path), S_IWUSR)) {
         created.status = fsFailure(FsStep::open, errorAccessDenied);
         return created;
     }
+    created.file.path = path;
     // A file that is to be like another is private until it has been given
     // that one's rules; a new note gets the plain mode whatever the umask.
     const mode_t mode = like != nullptr ? 0600 : newFileMode;
@@ -248,12 +252,14 @@ OpenedFile createSaveFile(const std::string& path, const FileNature* like) {
     return created;
 }
 
-// The copy is given the note's group where the saver may give it; where
-// not, the copy's group (the saver's) gets no access the note's group has,
-// and the copy is no more open than the note.
-OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
+// Beside the note, the copy is given the note's group where the saver may
+// give it; where not, the copy's group (the saver's) gets no access the
+// note's group has, and the copy is no more open than the note. A mode and
+// an ACL are kept as they are given, so what is read back is the copy. In a
+// folder of its own the copy is the user's alone (createSaveFile's 0600).
+OpenedFile createKeptCopy(const std::string& path, const FileNature& like, KeptCopyRules rules) {
     OpenedFile created = createSaveFile(path, &like);
-    if (!created.status.ok) {
+    if (!created.status.ok || rules == KeptCopyRules::asItsFolder) {
         return created;
     }
     const int fd = descriptor(created.file);
@@ -264,10 +270,8 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
     const mode_t keep = sameGroup ? 0777 : 0707;
     carryAccess(fd, like.access, keep);
     if (fstat(fd, &info) != 0 || (info.st_mode & 0777) != (modeIn(like.access) & keep)) {
-        created.status = fsFailure(FsStep::write, errorAccessDenied);
+        created.status = keptCopyRefusal();
         closeSaveFile(created.file);
-        removeSaveFile(path);
-        created.file = SaveFile{};
     }
     return created;
 }
@@ -294,6 +298,13 @@ FsStatus writeSaveFile(const SaveFile& file, std::string_view bytes) {
     return writeAll(descriptor(file), bytes, file.path);
 }
 
+FsStatus storeSaveFile(const SaveFile& file) {
+    if (fsync(descriptor(file)) != 0) {
+        return errnoFailure(FsStep::write, errno, file.path);
+    }
+    return {};
+}
+
 FsStatus storeAndClose(SaveFile& file) {
     const int fd = descriptor(file);
     file.handle = closedFile;
@@ -307,8 +318,11 @@ void closeSaveFile(SaveFile& file) {
     }
 }
 
-void removeSaveFile(const std::string& path) {
-    (void)unlink(path.c_str()); // a leftover loses no text
+FsStatus removeSaveFile(const std::string& path) {
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return errnoFailure(FsStep::remove, errno, path);
+    }
+    return {};
 }
 
 // The stand-in's read-only folder takes no new name, so no rename either.
@@ -319,6 +333,8 @@ FsStatus mayRenameOver(const std::string& target) {
     return {};
 }
 
+// Linux stores a folder's entries with the folder: fsync(2) of the folder is
+// what makes a new name or a rename last through a power cut.
 void storeNameOf(const std::string& path) {
     // A failure here leaves the file and its name as they are, so it is ignored.
     const int folder = open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -337,6 +353,11 @@ RenameResult renameOver(const std::string& from, const std::string& to) {
     // The folder's record of the rename must reach the device too.
     storeNameOf(to);
     return renamed;
+}
+
+// rename(2) takes names, not descriptors: the open file is renamed by its own.
+RenameResult renameOver(const SaveFile& file, const std::string& to) {
+    return renameOver(file.path, to);
 }
 
 OpenedFile openNoteInPlace(const std::string& path) {
@@ -400,11 +421,6 @@ FsStatus rewriteInPlace(const SaveFile& file, std::string_view bytes) {
         return errnoFailure(FsStep::write, errno, file.path);
     }
     return {};
-}
-
-std::string temporaryFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? std::string(folder) : std::string("/tmp");
 }
 
 std::string joinSavePath(const std::string& folder, std::string_view name) {

@@ -1,9 +1,11 @@
 // How a save puts the new text in place on Windows and under Wine: one rename
 // over the note, so the note's name never stands empty; each way that rename
-// can fail, staged through the backend's two rename calls (by handle with
-// POSIX semantics first, then MoveFileExW), leaves the old or the new text
-// under the note's name and nothing else in the folder; a note that is a link
-// keeps being a link.
+// can fail, staged through the backend's two renames by the temporary file's
+// handle (with POSIX semantics first, then the plain one), leaves the old or
+// the new text under the note's name and nothing else in the folder; the
+// rename is flushed through that handle before the save is done; a volume
+// that lacks the POSIX rename is remembered as itself, not as every volume;
+// a note that is a link keeps being a link.
 #include "store_fixture.h"
 #include "windows_files.h"
 
@@ -114,8 +116,8 @@ TEST_F(SwapTest, NoteNameNeverLeavesTheFolderDuringASave) {
 
 // ---- Each way the swap can fail ------------------------------------------------------
 
-// What a staged rename call does: fail with `error` the first `failures`
-// times (after renaming when `renamesFirst`), then rename.
+// What a staged rename does: fail with `error` the first `failures` times
+// (after renaming when `renamesFirst`), then rename.
 struct CallStage {
     DWORD error = 0;
     int failures = 0;
@@ -124,21 +126,33 @@ struct CallStage {
 
 constexpr int always = 1000;
 constexpr CallStage renames{};
-// How a system without the rename by handle with POSIX semantics answers
-// (Wine among them): the save falls back to MoveFileExW.
+// How a system or volume without the rename with POSIX semantics answers
+// (Wine among them): the save falls back to the plain rename.
 constexpr CallStage lacking{ERROR_INVALID_PARAMETER, always};
 
-// One staged rename call and what the save asked of it last.
+// One staged rename and what the save asked of it last.
 struct StagedCall {
     CallStage stage;
     int calls = 0;
     std::wstring from;
     std::wstring to;
     DWORD flags = 0;
+    HANDLE handle = nullptr;
 };
 
-StagedCall posixRename;
-StagedCall moveFile;
+StagedCall posixRename; // FileRenameInfoEx
+StagedCall plainRename; // FileRenameInfo
+
+// The save's renames and flushes in order, each with the handle it went
+// through; a flush that `flushFailure` is set for fails after a rename.
+struct HandleEvent {
+    enum Kind { renamed, flushed } kind;
+    HANDLE handle;
+};
+std::vector<HandleEvent> handleEvents;
+DWORD flushFailure = 0;
+
+constexpr auto fileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 template <class Rename> BOOL answer(StagedCall& call, Rename rename) {
     ++call.calls;
@@ -164,26 +178,39 @@ std::wstring win32FormOf(const std::wstring& ntPath) {
     return L"\\\\?\\" + ntPath.substr(4);
 }
 
-BOOL WINAPI stagedPosixRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
-                              DWORD size) {
-    EXPECT_EQ(static_cast<int>(kind), 22) << "FileRenameInfoEx";
+BOOL WINAPI stagedRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
+                         DWORD size) {
+    EXPECT_TRUE(kind == fileRenameInfoEx || kind == FileRenameInfo) << static_cast<int>(kind);
+    StagedCall& call = kind == fileRenameInfoEx ? posixRename : plainRename;
     const auto* record = static_cast<const FILE_RENAME_INFO*>(information);
-    std::copy_n(static_cast<const BYTE*>(information), sizeof posixRename.flags,
-                reinterpret_cast<BYTE*>(&posixRename.flags));
-    posixRename.to.assign(record->FileName, record->FileNameLength / sizeof(wchar_t));
-    posixRename.from = finalPathOf(file);
-    return answer(posixRename, [&] {
-        // The older rename by the same handle, which every system has, stands
-        // in for it; its first byte, "replace if exists", is set by the flags.
+    std::copy_n(static_cast<const BYTE*>(information), sizeof call.flags,
+                reinterpret_cast<BYTE*>(&call.flags));
+    call.to.assign(record->FileName, record->FileNameLength / sizeof(wchar_t));
+    call.from = finalPathOf(file);
+    call.handle = file;
+    const BOOL renamed = answer(call, [&] {
+        // The plain rename by the same handle, which every system has, stands
+        // in for the one with POSIX semantics; its first byte, "replace if
+        // exists", is set by the flags.
         return SetFileInformationByHandle(file, FileRenameInfo, information, size);
     });
+    if (renamed) {
+        handleEvents.push_back({HandleEvent::renamed, file});
+    }
+    return renamed;
 }
 
-BOOL WINAPI stagedMoveFile(LPCWSTR from, LPCWSTR to, DWORD flags) {
-    moveFile.from = from;
-    moveFile.to = to;
-    moveFile.flags = flags;
-    return answer(moveFile, [&] { return MoveFileExW(from, to, flags); });
+BOOL WINAPI stagedFlush(HANDLE file) {
+    const bool afterRename =
+        std::any_of(handleEvents.begin(), handleEvents.end(), [&](const HandleEvent& event) {
+            return event.kind == HandleEvent::renamed && event.handle == file;
+        });
+    if (afterRename && flushFailure != 0) {
+        SetLastError(flushFailure);
+        return FALSE;
+    }
+    handleEvents.push_back({HandleEvent::flushed, file});
+    return FlushFileBuffers(file);
 }
 
 // What a save ends in: its failure (none when `failureStep` is nullptr), the
@@ -215,8 +242,9 @@ struct SwapCase {
     const char* label;
     bool noteBefore;
     CallStage posixRename;
-    CallStage moveFile;
+    CallStage plainRename;
     Outcome outcome;
+    DWORD flushFailure = 0; // the flush after the rename fails with this code
 };
 
 class StagedSwapTest : public NotesTest, public ::testing::WithParamInterface<SwapCase> {
@@ -224,13 +252,15 @@ protected:
     void SetUp() override {
         NotesTest::SetUp();
         posixRename = StagedCall{};
-        moveFile = StagedCall{};
+        plainRename = StagedCall{};
+        handleEvents.clear();
+        flushFailure = 0;
+        forgetVolumesWithoutPosixRename();
     }
 
 private:
-    StagedSeam<decltype(renameByHandleForSwap)> renameByHandle{renameByHandleForSwap,
-                                                               stagedPosixRename};
-    StagedSeam<decltype(moveFileForSwap)> moveFileEx{moveFileForSwap, stagedMoveFile};
+    StagedSeam<decltype(renameByHandleForSwap)> renameByHandle{renameByHandleForSwap, stagedRename};
+    StagedSeam<decltype(flushForSave)> flush{flushForSave, stagedFlush};
 };
 
 TEST_P(StagedSwapTest, NoteHoldsTheOldOrTheNewTextAndNothingElseStays) {
@@ -245,7 +275,8 @@ TEST_P(StagedSwapTest, NoteHoldsTheOldOrTheNewTextAndNothingElseStays) {
         ASSERT_TRUE(noteBefore);
     }
     posixRename.stage = c.posixRename;
-    moveFile.stage = c.moveFile;
+    plainRename.stage = c.plainRename;
+    flushFailure = c.flushFailure;
 
     const WriteOutcome written = writeNote(path, "new text\r\n");
 
@@ -258,15 +289,16 @@ TEST_P(StagedSwapTest, NoteHoldsTheOldOrTheNewTextAndNothingElseStays) {
     }
     EXPECT_GE(posixRename.calls, 1);
     EXPECT_EQ(posixRename.flags, 0x1u | 0x2u) << "REPLACE_IF_EXISTS | POSIX_SEMANTICS";
-    if (moveFile.calls > 0) {
-        EXPECT_EQ(moveFile.flags,
-                  static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    if (plainRename.calls > 0) {
+        EXPECT_EQ(plainRename.flags, 0x1u) << "ReplaceIfExists";
+        EXPECT_EQ(plainRename.handle, posixRename.handle) << "one handle, the temporary file's";
     }
     EXPECT_EQ(systemBytes(path),
               expected.textAfter ? std::optional<std::string>(expected.textAfter) : std::nullopt);
     const std::vector<std::string> left =
         expected.textAfter ? std::vector<std::string>{"note.md"} : std::vector<std::string>{};
     EXPECT_EQ(namesIn(notes()), left);
+    EXPECT_EQ(namesIn(privateFolder()), std::vector<std::string>{});
     if (expected.textAfter != nullptr) {
         EXPECT_EQ(identityOf(win32FormOf(posixRename.to)), identityOf(systemForm(path)))
             << "the rename by handle names the note";
@@ -276,6 +308,18 @@ TEST_P(StagedSwapTest, NoteHoldsTheOldOrTheNewTextAndNothingElseStays) {
         EXPECT_EQ(identityOf(systemForm(path)) != noteBefore, expected.renamedOver)
             << "whether the note's name now names another file";
     }
+    if (expected.renamedOver && expected.failureStep == nullptr) {
+        // The rename is stored before the save is told done: the handle that
+        // renamed is flushed after it.
+        const auto renamed =
+            std::find_if(handleEvents.begin(), handleEvents.end(), [](const HandleEvent& event) {
+                return event.kind == HandleEvent::renamed;
+            });
+        ASSERT_NE(renamed, handleEvents.end());
+        EXPECT_TRUE(std::any_of(renamed + 1, handleEvents.end(), [&](const HandleEvent& event) {
+            return event.kind == HandleEvent::flushed && event.handle == renamed->handle;
+        })) << "no flush of the renaming handle after the rename";
+    }
 }
 
 constexpr DWORD busy = ERROR_SHARING_VIOLATION;
@@ -284,8 +328,8 @@ constexpr DWORD diskFull = ERROR_DISK_FULL;
 constexpr DWORD ioError = ERROR_IO_DEVICE;
 constexpr DWORD otherDevice = ERROR_NOT_SAME_DEVICE;
 
-// MoveFileExW's answers, on a system without the POSIX rename.
-const SwapCase moveCases[] = {
+// The plain rename's answers, on a system without the POSIX rename.
+const SwapCase plainRenameCases[] = {
     // A note that may be written but not renamed over is written in place.
     {"RefusedEveryTime", true, lacking, {refused, always}, savedInPlace},
     {"BusyEveryTime", true, lacking, {busy, always}, savedInPlace},
@@ -298,33 +342,133 @@ const SwapCase moveCases[] = {
     {"NotSameDevice", true, lacking, {otherDevice, always}, keptOldText(otherDevice)},
     {"RenamedButNotConfirmed", true, lacking, {ioError, 1, true}, unconfirmed(ioError)},
     {"NewNoteRenamedButNotConfirmed", false, lacking, {ioError, 1, true}, unconfirmed(ioError)},
+    // The rename took place but the flush that stores it failed.
+    {"RenamedButNotStored", true, lacking, renames, unconfirmed(ioError), ioError},
 };
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, StagedSwapTest, ::testing::ValuesIn(moveCases), LabelName());
+INSTANTIATE_TEST_SUITE_P(Outcomes, StagedSwapTest, ::testing::ValuesIn(plainRenameCases),
+                         LabelName());
 
 // The rename by handle with POSIX semantics, tried first.
 const SwapCase posixRenameCases[] = {
     {"Renames", true, renames, renames, savedByRename},
     {"RenamesANewNote", false, renames, renames, savedByRename},
     // Each answer of a system or volume that has no such rename falls back
-    // to MoveFileExW.
+    // to the plain rename.
     {"InvalidParameter", true, {ERROR_INVALID_PARAMETER, always}, renames, savedByRename},
     {"InvalidFunction", true, {ERROR_INVALID_FUNCTION, always}, renames, savedByRename},
     {"NotSupported", true, {ERROR_NOT_SUPPORTED, always}, renames, savedByRename},
     {"NotImplemented", true, {ERROR_CALL_NOT_IMPLEMENTED, always}, renames, savedByRename},
-    // A busy or refused note is not handed to MoveFileExW, which would fail
-    // alike: it is written in place.
+    {"FileSystemLimitation", true, {errorFileSystemLimitation, always}, renames, savedByRename},
+    // A busy or refused note is not handed to the plain rename, which would
+    // fail alike: it is written in place.
     {"RefusedEveryTime", true, {refused, always}, renames, savedInPlace},
     {"BusyEveryTime", true, {busy, always}, renames, savedInPlace},
     {"BusyOnce", true, {busy, 1}, renames, savedByRename},
     {"BusyForANewNote", false, {busy, always}, renames, newNoteNotMade(busy)},
-    // Any other failure is the save's: MoveFileExW is not tried.
+    // Any other failure is the save's: the plain rename is not tried.
     {"DeviceError", true, {ioError, always}, renames, keptOldText(ioError)},
     {"RenamedButNotConfirmed", true, {ioError, 1, true}, renames, unconfirmed(ioError)},
+    {"RenamedButNotStored", true, renames, renames, unconfirmed(ioError), ioError},
 };
 
 INSTANTIATE_TEST_SUITE_P(PosixRenameOutcomes, StagedSwapTest, ::testing::ValuesIn(posixRenameCases),
                          LabelName());
+
+// ---- One volume's answer is not every volume's -----------------------------------------
+
+// Volume A answers the POSIX rename with `volumeAAnswer`, volume B renames:
+// the notes of folder "a" are on A, those of folder "b" on B.
+constexpr ULONGLONG volumeA = 0xA;
+constexpr ULONGLONG volumeB = 0xB;
+DWORD volumeAAnswer = 0;
+
+bool onVolumeA(HANDLE file) {
+    return finalPathOf(file).find(L"\\a\\") != std::wstring::npos;
+}
+
+BOOL WINAPI stagedVolumeOf(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
+                           DWORD size) {
+    if (!GetFileInformationByHandleEx(file, kind, information, size)) {
+        return FALSE;
+    }
+    if (kind == FileIdInfo) {
+        static_cast<FILE_ID_INFO*>(information)->VolumeSerialNumber =
+            onVolumeA(file) ? volumeA : volumeB;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI stagedRenameByVolume(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
+                                 DWORD size) {
+    StagedCall& call = kind == fileRenameInfoEx ? posixRename : plainRename;
+    ++call.calls;
+    if (kind == fileRenameInfoEx && onVolumeA(file)) {
+        SetLastError(volumeAAnswer);
+        return FALSE;
+    }
+    return SetFileInformationByHandle(file, FileRenameInfo, information, size);
+}
+
+struct VolumeCase {
+    const char* label;
+    DWORD answer;
+};
+
+class VolumeMemoryTest : public NotesTest, public ::testing::WithParamInterface<VolumeCase> {
+protected:
+    void SetUp() override {
+        NotesTest::SetUp();
+        forgetVolumesWithoutPosixRename();
+    }
+
+private:
+    StagedSeam<decltype(renameByHandleForSwap)> renameByHandle{renameByHandleForSwap,
+                                                               stagedRenameByVolume};
+    StagedSeam<decltype(fileInformationForSave)> fileInformation{fileInformationForSave,
+                                                                 stagedVolumeOf};
+};
+
+// Saves in turn on A, B, A, B: A is asked once, then remembered; B is asked
+// every time, since A's answer is not its own. Every save renames.
+TEST_P(VolumeMemoryTest, AVolumeThatCannotIsRememberedAsItselfAlone) {
+    volumeAAnswer = GetParam().answer;
+    for (const char* folder : {"a", "b"}) {
+        fs::create_directories(notes() / folder);
+        writeBytes(notes() / folder / "note.md", "old text\n");
+    }
+    struct Asked {
+        int posix;
+        int plain;
+    };
+    const std::vector<std::pair<const char*, Asked>> saves = {
+        {"a", {1, 1}}, {"b", {1, 0}}, {"a", {0, 1}}, {"b", {1, 0}}};
+    int round = 0;
+    for (const auto& [folder, asked] : saves) {
+        SCOPED_TRACE(std::string(folder) + " in round " + std::to_string(++round));
+        posixRename = StagedCall{};
+        plainRename = StagedCall{};
+        const std::string path = joinPath({notesDir, folder, "note.md"});
+        const std::optional<FileIdentity> before = identityOf(systemForm(path));
+        const std::string text = "text of round " + std::to_string(round) + "\n";
+
+        const WriteOutcome written = writeNote(path, text);
+
+        EXPECT_TRUE(written.ok) << written.failureText;
+        EXPECT_EQ(systemBytes(path), std::optional<std::string>(text));
+        EXPECT_NE(identityOf(systemForm(path)), before) << "renamed over, not written in place";
+        EXPECT_EQ(posixRename.calls, asked.posix) << "renames with POSIX semantics asked";
+        EXPECT_EQ(plainRename.calls, asked.plain) << "plain renames asked";
+        EXPECT_EQ(namesIn(notes() / folder), std::vector<std::string>{"note.md"});
+    }
+}
+
+const VolumeCase volumeCases[] = {
+    {"InvalidParameter", ERROR_INVALID_PARAMETER},
+    {"FileSystemLimitation", errorFileSystemLimitation},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, VolumeMemoryTest, ::testing::ValuesIn(volumeCases), LabelName());
 
 // ---- A note that is a link -----------------------------------------------------------
 

@@ -108,4 +108,26 @@ std::wstring finalPathOf(HANDLE file) {
     }
 }
 
+std::vector<BYTE> currentUserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return {};
+    }
+    DWORD needed = 0;
+    (void)GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
+    std::vector<BYTE> user(needed);
+    const bool told =
+        needed != 0 && GetTokenInformation(token, TokenUser, user.data(), needed, &needed);
+    CloseHandle(token);
+    if (!told) {
+        return {};
+    }
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+    std::vector<BYTE> copy(GetLengthSid(sid));
+    if (!CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid)) {
+        return {};
+    }
+    return copy;
+}
+
 } // namespace store_test

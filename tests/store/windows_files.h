@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace store_test {
 
@@ -41,5 +42,9 @@ private:
 
 // The path of the file an open handle reaches, as the system tells it.
 std::wstring finalPathOf(HANDLE file);
+
+// The SID of the user running the test, as bytes; empty when the system
+// does not tell.
+std::vector<BYTE> currentUserSid();
 
 } // namespace store_test
