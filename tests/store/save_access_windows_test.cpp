@@ -5,7 +5,9 @@
 // and an empty one (nobody may) are each kept as themselves; on a system that
 // keeps the one-rule witness but drops rules from longer lists, the file the
 // save made reads back otherwise than the note, so the note is written in
-// place and keeps its own.
+// place and keeps its own; on one that maps rules onto something coarser (as
+// Wine does), where the note's rules read back from any file alike, the old
+// text is not kept beside the note but in the user's private folder.
 #include "store_fixture.h"
 #include "windows_files.h"
 
@@ -36,9 +38,19 @@ struct Rules {
     bool operator==(const Rules&) const = default;
 };
 
+// How the staged system keeps the rules it is given.
+enum class Mapping {
+    asGiven,
+    dropsAllButTheFirstRule,
+    // Whatever it lets the user do becomes everything, as Wine's mode bits
+    // do: the witness (read and write alone) does not read back as given.
+    widensTheUsersRules,
+};
+
 struct Table {
-    bool dropsAllButTheFirstRule = false;
+    Mapping mapping = Mapping::asGiven;
     std::vector<std::pair<FileIdentity, Rules>> files;
+    std::vector<std::wstring> keptCopies; // made, in order
 };
 
 Table table;
@@ -51,6 +63,19 @@ Rules* rulesOf(HANDLE file) {
         }
     }
     return nullptr;
+}
+
+void widenTheUsersRules(Rules& rules) {
+    const std::vector<BYTE> user = currentUserSid();
+    for (std::size_t at = 0; at + sizeof(ACE_HEADER) <= rules.aces.size();) {
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(rules.aces.data() + at);
+        const WORD size = ace->Header.AceSize;
+        if (ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+            EqualSid(&ace->SidStart, const_cast<BYTE*>(user.data()))) {
+            ace->Mask = FILE_ALL_ACCESS;
+        }
+        at += size;
+    }
 }
 
 Rules rulesIn(PSECURITY_DESCRIPTOR descriptor, bool isProtected) {
@@ -68,9 +93,12 @@ Rules rulesIn(PSECURITY_DESCRIPTOR descriptor, bool isProtected) {
         const auto* first = reinterpret_cast<const BYTE*>(dacl + 1);
         rules.aces.assign(first, first + size.AclBytesInUse - sizeof(ACL));
         rules.count = dacl->AceCount;
-        if (table.dropsAllButTheFirstRule && rules.count > 1) {
+        if (table.mapping == Mapping::dropsAllButTheFirstRule && rules.count > 1) {
             rules.aces.resize(reinterpret_cast<const ACE_HEADER*>(first)->AceSize);
             rules.count = 1;
+        }
+        if (table.mapping == Mapping::widensTheUsersRules) {
+            widenTheUsersRules(rules);
         }
     }
     return rules;
@@ -136,6 +164,10 @@ HANDLE WINAPI tableCreateFile(LPCWSTR path, DWORD access, DWORD sharing,
                               HANDLE model) {
     const HANDLE file = CreateFileW(path, access, sharing, security, disposition, flags, model);
     const DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE && disposition == CREATE_NEW &&
+        std::wstring_view(path).ends_with(L".bak")) {
+        table.keptCopies.push_back(path);
+    }
     if (file != INVALID_HANDLE_VALUE && security != nullptr &&
         security->lpSecurityDescriptor != nullptr) {
         SECURITY_DESCRIPTOR_CONTROL control = 0;
@@ -181,11 +213,16 @@ Rules rulesFor(NoteRules kind) {
     return rules;
 }
 
+// Where the old text was kept, when the note was written in place.
+enum class Copy { none, besideTheNote, inThePrivateFolder };
+
 struct AccessCase {
     const char* label;
     NoteRules rules;
-    bool dropsRules;
+    Mapping mapping;
     bool inPlace;
+    Copy copy;
+    bool secondName = false; // so that the note is written in place
 };
 
 class NoteRulesTest : public NotesTest, public ::testing::WithParamInterface<AccessCase> {
@@ -206,11 +243,17 @@ TEST_P(NoteRulesTest, NoteKeepsItsOwnRulesAndTheNewText) {
     const std::string path = notePath("note.md");
     const std::wstring note = systemForm(path);
     writeBytes(notes() / "note.md", "old text\n");
+    std::vector<std::string> names{"note.md"};
+    if (c.secondName) {
+        ASSERT_TRUE(
+            CreateHardLinkW(systemForm(notePath("second.md")).c_str(), note.c_str(), nullptr));
+        names.push_back("second.md");
+    }
     const std::optional<FileIdentity> before = identityOf(note);
     ASSERT_TRUE(before);
     const Rules noteRules = rulesFor(c.rules);
     table.files.emplace_back(*before, noteRules);
-    table.dropsAllButTheFirstRule = c.dropsRules;
+    table.mapping = c.mapping;
 
     const WriteOutcome written = writeNote(path, "new text\r\n");
 
@@ -227,19 +270,38 @@ TEST_P(NoteRulesTest, NoteKeepsItsOwnRulesAndTheNewText) {
         << "present " << after->present << ", NULL " << after->isNull << ", " << after->count
         << " rules; the note had present " << noteRules.present << ", NULL " << noteRules.isNull
         << ", " << noteRules.count << " rules";
-    EXPECT_EQ(namesIn(notes()), std::vector<std::string>{"note.md"});
+    EXPECT_EQ(namesIn(notes()), names);
     EXPECT_EQ(namesIn(privateFolder()), std::vector<std::string>{});
+    // The last copy made is the one that held the old text.
+    EXPECT_EQ(table.keptCopies.empty(), c.copy == Copy::none);
+    if (!table.keptCopies.empty()) {
+        const bool inPrivateFolder =
+            table.keptCopies.back().find(L"\\local\\Vintrel Notes\\Recovery\\") !=
+            std::wstring::npos;
+        EXPECT_EQ(inPrivateFolder, c.copy == Copy::inThePrivateFolder)
+            << pathText(fs::path(table.keptCopies.back()));
+    }
 }
 
 const AccessCase accessCases[] = {
     // A NULL DACL carried as an empty one would lock the note away from its
     // owner; an empty one carried as NULL would open it to everyone.
-    {"NullDacl", NoteRules::nullDacl, false, false},
-    {"EmptyDacl", NoteRules::emptyDacl, false, false},
-    {"TwoRules", NoteRules::userAndEveryone, false, false},
+    {"NullDacl", NoteRules::nullDacl, Mapping::asGiven, false, Copy::none},
+    {"EmptyDacl", NoteRules::emptyDacl, Mapping::asGiven, false, Copy::none},
+    {"TwoRules", NoteRules::userAndEveryone, Mapping::asGiven, false, Copy::none},
+    // Where rules are kept as given, the old text is kept beside the note,
+    // with its rules.
+    {"TwoRulesAndASecondName", NoteRules::userAndEveryone, Mapping::asGiven, true,
+     Copy::besideTheNote, true},
     // The witness passes, yet the temporary file's rules read back short of
-    // the note's: only the comparison of the rules themselves tells.
-    {"TwoRulesOnASystemThatDropsRules", NoteRules::userAndEveryone, true, true},
+    // the note's: only the comparison of the rules themselves tells. The
+    // copy beside the note reads back short too.
+    {"TwoRulesOnASystemThatDropsRules", NoteRules::userAndEveryone,
+     Mapping::dropsAllButTheFirstRule, true, Copy::inThePrivateFolder},
+    // The note's rules read back from a copy as they are, yet the system did
+    // not keep the witness: the copy beside the note is not trusted.
+    {"TwoRulesOnASystemThatWidensRules", NoteRules::userAndEveryone, Mapping::widensTheUsersRules,
+     true, Copy::inThePrivateFolder},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, NoteRulesTest, ::testing::ValuesIn(accessCases), LabelName());

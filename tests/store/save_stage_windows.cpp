@@ -9,23 +9,6 @@ namespace {
 
 SaveRecorder* recording = nullptr;
 
-std::optional<std::string> readAll(LPCWSTR path) {
-    const HANDLE file =
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        bytes.append(buffer, got);
-    }
-    CloseHandle(file);
-    return bytes;
-}
-
 HANDLE WINAPI recordedCreateFile(LPCWSTR path, DWORD access, DWORD sharing,
                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                                  HANDLE model) {
@@ -64,7 +47,7 @@ BOOL WINAPI recordedFlush(HANDLE file) {
 }
 
 BOOL WINAPI recordedDelete(LPCWSTR path) {
-    recording->removed.push_back({path, readAll(path)});
+    recording->removed.push_back({path, bytesAt(path)});
     if (recording->refusedRemovals > 0) {
         --recording->refusedRemovals;
         SetLastError(ERROR_SHARING_VIOLATION);
@@ -109,10 +92,6 @@ std::vector<std::wstring> SaveRecorder::keptCopies() const {
         }
     }
     return copies;
-}
-
-std::optional<std::string> bytesAt(const std::wstring& path) {
-    return readAll(path.c_str());
 }
 
 bool isKeptCopyPath(const std::wstring& path) {

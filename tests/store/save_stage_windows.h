@@ -60,7 +60,4 @@ public:
 // Whether a path names a kept copy.
 bool isKeptCopyPath(const std::wstring& path);
 
-// The bytes of the file at a path in the system's form, whoever holds it.
-std::optional<std::string> bytesAt(const std::wstring& path);
-
 } // namespace store_test

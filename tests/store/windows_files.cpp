@@ -62,9 +62,10 @@ std::wstring systemForm(std::string_view path) {
     return L"\\\\?\\" + utf8Path(path).wstring();
 }
 
-std::optional<std::string> systemBytes(std::string_view path) {
-    const HANDLE file = CreateFileW(systemForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+std::optional<std::string> bytesAt(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -76,6 +77,10 @@ std::optional<std::string> systemBytes(std::string_view path) {
     }
     CloseHandle(file);
     return bytes;
+}
+
+std::optional<std::string> systemBytes(std::string_view path) {
+    return bytesAt(systemForm(path));
 }
 
 bool makeSymbolicLink(const fs::path& link, const std::string& target) {

@@ -19,6 +19,8 @@ std::wstring systemForm(std::string_view path);
 
 // The file's bytes as the system reads them; std::nullopt when it cannot.
 std::optional<std::string> systemBytes(std::string_view path);
+// The same for a path in the system's form, whoever else holds the file.
+std::optional<std::string> bytesAt(const std::wstring& path);
 
 // Makes `link` a symbolic link to `target` (a full path, or one relative to
 // the link's folder); false when the system made none. Under Wine, whose
