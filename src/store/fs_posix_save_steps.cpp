@@ -2,7 +2,8 @@
 // here is its owner and group, its mode and its extended attributes (a POSIX
 // ACL among them); its other names are its link count. The owner-write bit
 // stands in for Windows' read-only mark, on files and folders alike, since
-// root (who runs the tests) would be let through by the kernel.
+// root (who runs the tests) would be let through by the kernel. Writing in
+// place is fs_posix_in_place.cpp's.
 #include "store/fs_posix_support.h"
 #include "store/save_steps.h"
 #include "text/paths.h"
@@ -358,69 +359,6 @@ RenameResult renameOver(const std::string& from, const std::string& to) {
 // rename(2) takes names, not descriptors: the open file is renamed by its own.
 RenameResult renameOver(const SaveFile& file, const std::string& to) {
     return renameOver(file.path, to);
-}
-
-OpenedFile openNoteInPlace(const std::string& path) {
-    OpenedFile opened;
-    opened.file.path = path;
-    if (ownerLacks(path, S_IWUSR)) {
-        opened.status = fsFailure(FsStep::open, errorAccessDenied);
-        return opened;
-    }
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        opened.status = errnoFailure(FsStep::open, errno, path);
-        return opened;
-    }
-    opened.file.handle = fd;
-    return opened;
-}
-
-FsContent readSaveFile(const SaveFile& file) {
-    FsContent content;
-    const int fd = descriptor(file);
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
-        content.status = errnoFailure(FsStep::read, errno, file.path);
-        return content;
-    }
-    int readError = 0;
-    const bool whole =
-        readDescriptorToEnd(fd, static_cast<std::size_t>(info.st_size), content.bytes, readError);
-    if (!whole) {
-        content.status = errnoFailure(FsStep::read, readError, file.path);
-    }
-    return content;
-}
-
-FsStatus rewriteInPlace(const SaveFile& file, std::string_view bytes) {
-    const int fd = descriptor(file);
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        return errnoFailure(FsStep::write, errno, file.path);
-    }
-    const auto newLength = static_cast<off_t>(bytes.size());
-    if (newLength > info.st_size) {
-        // Takes the blocks, or refuses with ENOSPC, before a byte changes.
-        const int err = posix_fallocate(fd, 0, newLength);
-        if (err != 0) {
-            return errnoFailure(FsStep::write, err, file.path);
-        }
-    }
-    if (lseek(fd, 0, SEEK_SET) != 0) {
-        return errnoFailure(FsStep::write, errno, file.path);
-    }
-    const FsStatus written = writeAll(fd, bytes, file.path);
-    if (!written.ok) {
-        return written;
-    }
-    if (newLength < info.st_size && ftruncate(fd, newLength) != 0) {
-        return errnoFailure(FsStep::write, errno, file.path);
-    }
-    if (fsync(fd) != 0) {
-        return errnoFailure(FsStep::write, errno, file.path);
-    }
-    return {};
 }
 
 std::string joinSavePath(const std::string& folder, std::string_view name) {

@@ -60,13 +60,29 @@ protected:
     }
 };
 
-enum class Rewrite { failsOnce, failsToTheEnd, throws };
+// How the rewrite of the note goes after its first bytes: a device error
+// once or to the end, an exception, a write that takes nothing.
+enum class Rewrite { failsOnce, failsToTheEnd, throws, writesNothing };
 
 struct FailureCase {
     const char* label;
     Rewrite rewrite;
     bool oldTextBack;
 };
+
+// The message the failure of `rewrite` carries.
+std::string messageOf(Rewrite rewrite) {
+    switch (rewrite) {
+    case Rewrite::throws:
+        return messageFor(errorNotEnoughMemory,
+                          "Not enough memory resources are available to process this command.");
+    case Rewrite::writesNothing: return "The system wrote none of the bytes and named no error.";
+    case Rewrite::failsOnce:
+    case Rewrite::failsToTheEnd: break;
+    }
+    return messageFor(errorIoDevice,
+                      "The request could not be performed because of an I/O device error.");
+}
 
 class RewriteFailureTest : public InPlaceFailureTest,
                            public ::testing::WithParamInterface<FailureCase> {};
@@ -82,6 +98,9 @@ TEST_P(RewriteFailureTest, OldTextIsInTheNoteOrWholeInTheCopyTheFailureNames) {
         if (c.rewrite == Rewrite::throws) {
             throw std::bad_alloc();
         }
+        if (c.rewrite == Rewrite::writesNothing && writes == 2) {
+            return 0;
+        }
         if (writes == 2 || c.rewrite == Rewrite::failsToTheEnd) {
             errno = EIO;
             return -1;
@@ -93,13 +112,7 @@ TEST_P(RewriteFailureTest, OldTextIsInTheNoteOrWholeInTheCopyTheFailureNames) {
     const WriteOutcome outcome = writeNote(path, newText);
 
     EXPECT_FALSE(outcome.ok);
-    const std::string failure =
-        "Could not save file:\nwrite " + path + ": " +
-        (c.rewrite == Rewrite::throws
-             ? messageFor(errorNotEnoughMemory, "Not enough memory resources are available to "
-                                                "process this command.")
-             : messageFor(errorIoDevice,
-                          "The request could not be performed because of an I/O device error."));
+    const std::string failure = "Could not save file:\nwrite " + path + ": " + messageOf(c.rewrite);
     if (c.oldTextBack) {
         EXPECT_EQ(outcome.failureText, failure);
         EXPECT_EQ(outcome.keptCopy, "");
@@ -119,6 +132,8 @@ const FailureCase failureCases[] = {
     {"FailsOnceAndTheOldTextGoesBack", Rewrite::failsOnce, true},
     {"FailsAndPuttingBackFailsToo", Rewrite::failsToTheEnd, false},
     {"ThrowsMidway", Rewrite::throws, false},
+    // The failure names the note, though the system named no error.
+    {"WritesNothing", Rewrite::writesNothing, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rewrites, RewriteFailureTest, ::testing::ValuesIn(failureCases),

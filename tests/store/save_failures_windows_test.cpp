@@ -58,14 +58,26 @@ protected:
     SaveRecorder recorder;
 };
 
-// How the rewrite of the note goes after its first bytes.
-enum class Rewrite { failsOnce, failsToTheEnd, throws };
+// How the rewrite of the note goes after its first bytes: a device error
+// once or to the end, an exception, a write that takes nothing.
+enum class Rewrite { failsOnce, failsToTheEnd, throws, writesNothing };
 
 struct FailureCase {
     const char* label;
     Rewrite rewrite;
     bool oldTextBack; // the old text could be put back
 };
+
+// The message the failure of `rewrite` carries.
+std::string messageOf(Rewrite rewrite) {
+    switch (rewrite) {
+    case Rewrite::throws: return systemMessage(ERROR_NOT_ENOUGH_MEMORY);
+    case Rewrite::writesNothing: return "The system wrote none of the bytes and named no error.";
+    case Rewrite::failsOnce:
+    case Rewrite::failsToTheEnd: break;
+    }
+    return systemMessage(ERROR_IO_DEVICE);
+}
 
 class RewriteFailureTest : public InPlaceFailureTest,
                            public ::testing::WithParamInterface<FailureCase> {};
@@ -85,6 +97,9 @@ TEST_P(RewriteFailureTest, OldTextIsInTheNoteOrWholeInTheCopyTheFailureNames) {
         if (c.rewrite == Rewrite::throws) {
             throw std::bad_alloc();
         }
+        if (c.rewrite == Rewrite::writesNothing && noteWrites == 2) {
+            return SaveRecorder::WriteAnswer{0, 0};
+        }
         if (noteWrites == 2 || c.rewrite == Rewrite::failsToTheEnd) {
             return SaveRecorder::WriteAnswer{0, ERROR_IO_DEVICE};
         }
@@ -95,9 +110,7 @@ TEST_P(RewriteFailureTest, OldTextIsInTheNoteOrWholeInTheCopyTheFailureNames) {
     const WriteOutcome written = writeNote(path, newText);
 
     EXPECT_FALSE(written.ok);
-    const std::string failure =
-        "Could not save file:\nwrite " + path + ": " +
-        systemMessage(c.rewrite == Rewrite::throws ? ERROR_NOT_ENOUGH_MEMORY : ERROR_IO_DEVICE);
+    const std::string failure = "Could not save file:\nwrite " + path + ": " + messageOf(c.rewrite);
     if (c.oldTextBack) {
         EXPECT_EQ(written.failureText, failure);
         EXPECT_EQ(written.keptCopy, "");
@@ -125,6 +138,8 @@ const FailureCase failureCases[] = {
     {"FailsAndPuttingBackFailsToo", Rewrite::failsToTheEnd, false},
     // Memory runs out inside the rewrite: the copy outlives the exception.
     {"ThrowsMidway", Rewrite::throws, false},
+    // The failure names the note, though the system named no error.
+    {"WritesNothing", Rewrite::writesNothing, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rewrites, RewriteFailureTest, ::testing::ValuesIn(failureCases),

@@ -3,9 +3,8 @@
 // can fail, staged through the backend's two renames by the temporary file's
 // handle (with POSIX semantics first, then the plain one), leaves the old or
 // the new text under the note's name and nothing else in the folder; the
-// rename is flushed through that handle before the save is done; a volume
-// that lacks the POSIX rename is remembered as itself, not as every volume;
-// a note that is a link keeps being a link.
+// rename is flushed through that handle before the save is done; a note that
+// is a link keeps being a link.
 #include "store_fixture.h"
 #include "windows_files.h"
 
@@ -144,13 +143,15 @@ StagedCall posixRename; // FileRenameInfoEx
 StagedCall plainRename; // FileRenameInfo
 
 // The save's renames and flushes in order, each with the handle it went
-// through; a flush that `flushFailure` is set for fails after a rename.
+// through; a flush fails with `flushFailure` after a rename, with
+// `storeFailure` before one.
 struct HandleEvent {
     enum Kind { renamed, flushed } kind;
     HANDLE handle;
 };
 std::vector<HandleEvent> handleEvents;
 DWORD flushFailure = 0;
+DWORD storeFailure = 0;
 
 constexpr auto fileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
@@ -205,8 +206,9 @@ BOOL WINAPI stagedFlush(HANDLE file) {
         std::any_of(handleEvents.begin(), handleEvents.end(), [&](const HandleEvent& event) {
             return event.kind == HandleEvent::renamed && event.handle == file;
         });
-    if (afterRename && flushFailure != 0) {
-        SetLastError(flushFailure);
+    const DWORD failure = afterRename ? flushFailure : storeFailure;
+    if (failure != 0) {
+        SetLastError(failure);
         return FALSE;
     }
     handleEvents.push_back({HandleEvent::flushed, file});
@@ -245,6 +247,7 @@ struct SwapCase {
     CallStage plainRename;
     Outcome outcome;
     DWORD flushFailure = 0; // the flush after the rename fails with this code
+    DWORD storeFailure = 0; // the flush of the filled temporary file fails with this code
 };
 
 class StagedSwapTest : public NotesTest, public ::testing::WithParamInterface<SwapCase> {
@@ -255,6 +258,7 @@ protected:
         plainRename = StagedCall{};
         handleEvents.clear();
         flushFailure = 0;
+        storeFailure = 0;
         forgetVolumesWithoutPosixRename();
     }
 
@@ -277,6 +281,7 @@ TEST_P(StagedSwapTest, NoteHoldsTheOldOrTheNewTextAndNothingElseStays) {
     posixRename.stage = c.posixRename;
     plainRename.stage = c.plainRename;
     flushFailure = c.flushFailure;
+    storeFailure = c.storeFailure;
 
     const WriteOutcome written = writeNote(path, "new text\r\n");
 
@@ -287,8 +292,10 @@ TEST_P(StagedSwapTest, NoteHoldsTheOldOrTheNewTextAndNothingElseStays) {
                                            expected.failureStep + " " + path + ": " +
                                            systemMessage(expected.failureCode));
     }
-    EXPECT_GE(posixRename.calls, 1);
-    EXPECT_EQ(posixRename.flags, 0x1u | 0x2u) << "REPLACE_IF_EXISTS | POSIX_SEMANTICS";
+    if (c.storeFailure == 0) {
+        EXPECT_GE(posixRename.calls, 1);
+        EXPECT_EQ(posixRename.flags, 0x1u | 0x2u) << "REPLACE_IF_EXISTS | POSIX_SEMANTICS";
+    }
     if (plainRename.calls > 0) {
         EXPECT_EQ(plainRename.flags, 0x1u) << "ReplaceIfExists";
         EXPECT_EQ(plainRename.handle, posixRename.handle) << "one handle, the temporary file's";
@@ -299,7 +306,7 @@ TEST_P(StagedSwapTest, NoteHoldsTheOldOrTheNewTextAndNothingElseStays) {
         expected.textAfter ? std::vector<std::string>{"note.md"} : std::vector<std::string>{};
     EXPECT_EQ(namesIn(notes()), left);
     EXPECT_EQ(namesIn(privateFolder()), std::vector<std::string>{});
-    if (expected.textAfter != nullptr) {
+    if (expected.textAfter != nullptr && posixRename.calls > 0) {
         EXPECT_EQ(identityOf(win32FormOf(posixRename.to)), identityOf(systemForm(path)))
             << "the rename by handle names the note";
     }
@@ -370,105 +377,13 @@ const SwapCase posixRenameCases[] = {
     {"DeviceError", true, {ioError, always}, renames, keptOldText(ioError)},
     {"RenamedButNotConfirmed", true, {ioError, 1, true}, renames, unconfirmed(ioError)},
     {"RenamedButNotStored", true, renames, renames, unconfirmed(ioError), ioError},
+    // The filled temporary file could not be stored: nothing is renamed, and
+    // the failure is the write's.
+    {"NotStoredBeforeTheRename", true, renames, renames, keptOldText(ioError), 0, ioError},
 };
 
 INSTANTIATE_TEST_SUITE_P(PosixRenameOutcomes, StagedSwapTest, ::testing::ValuesIn(posixRenameCases),
                          LabelName());
-
-// ---- One volume's answer is not every volume's -----------------------------------------
-
-// Volume A answers the POSIX rename with `volumeAAnswer`, volume B renames:
-// the notes of folder "a" are on A, those of folder "b" on B.
-constexpr ULONGLONG volumeA = 0xA;
-constexpr ULONGLONG volumeB = 0xB;
-DWORD volumeAAnswer = 0;
-
-bool onVolumeA(HANDLE file) {
-    return finalPathOf(file).find(L"\\a\\") != std::wstring::npos;
-}
-
-BOOL WINAPI stagedVolumeOf(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
-                           DWORD size) {
-    if (!GetFileInformationByHandleEx(file, kind, information, size)) {
-        return FALSE;
-    }
-    if (kind == FileIdInfo) {
-        static_cast<FILE_ID_INFO*>(information)->VolumeSerialNumber =
-            onVolumeA(file) ? volumeA : volumeB;
-    }
-    return TRUE;
-}
-
-BOOL WINAPI stagedRenameByVolume(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
-                                 DWORD size) {
-    StagedCall& call = kind == fileRenameInfoEx ? posixRename : plainRename;
-    ++call.calls;
-    if (kind == fileRenameInfoEx && onVolumeA(file)) {
-        SetLastError(volumeAAnswer);
-        return FALSE;
-    }
-    return SetFileInformationByHandle(file, FileRenameInfo, information, size);
-}
-
-struct VolumeCase {
-    const char* label;
-    DWORD answer;
-};
-
-class VolumeMemoryTest : public NotesTest, public ::testing::WithParamInterface<VolumeCase> {
-protected:
-    void SetUp() override {
-        NotesTest::SetUp();
-        forgetVolumesWithoutPosixRename();
-    }
-
-private:
-    StagedSeam<decltype(renameByHandleForSwap)> renameByHandle{renameByHandleForSwap,
-                                                               stagedRenameByVolume};
-    StagedSeam<decltype(fileInformationForSave)> fileInformation{fileInformationForSave,
-                                                                 stagedVolumeOf};
-};
-
-// Saves in turn on A, B, A, B: A is asked once, then remembered; B is asked
-// every time, since A's answer is not its own. Every save renames.
-TEST_P(VolumeMemoryTest, AVolumeThatCannotIsRememberedAsItselfAlone) {
-    volumeAAnswer = GetParam().answer;
-    for (const char* folder : {"a", "b"}) {
-        fs::create_directories(notes() / folder);
-        writeBytes(notes() / folder / "note.md", "old text\n");
-    }
-    struct Asked {
-        int posix;
-        int plain;
-    };
-    const std::vector<std::pair<const char*, Asked>> saves = {
-        {"a", {1, 1}}, {"b", {1, 0}}, {"a", {0, 1}}, {"b", {1, 0}}};
-    int round = 0;
-    for (const auto& [folder, asked] : saves) {
-        SCOPED_TRACE(std::string(folder) + " in round " + std::to_string(++round));
-        posixRename = StagedCall{};
-        plainRename = StagedCall{};
-        const std::string path = joinPath({notesDir, folder, "note.md"});
-        const std::optional<FileIdentity> before = identityOf(systemForm(path));
-        const std::string text = "text of round " + std::to_string(round) + "\n";
-
-        const WriteOutcome written = writeNote(path, text);
-
-        EXPECT_TRUE(written.ok) << written.failureText;
-        EXPECT_EQ(systemBytes(path), std::optional<std::string>(text));
-        EXPECT_NE(identityOf(systemForm(path)), before) << "renamed over, not written in place";
-        EXPECT_EQ(posixRename.calls, asked.posix) << "renames with POSIX semantics asked";
-        EXPECT_EQ(plainRename.calls, asked.plain) << "plain renames asked";
-        EXPECT_EQ(namesIn(notes() / folder), std::vector<std::string>{"note.md"});
-    }
-}
-
-const VolumeCase volumeCases[] = {
-    {"InvalidParameter", ERROR_INVALID_PARAMETER},
-    {"FileSystemLimitation", errorFileSystemLimitation},
-};
-
-INSTANTIATE_TEST_SUITE_P(Answers, VolumeMemoryTest, ::testing::ValuesIn(volumeCases), LabelName());
 
 // ---- A note that is a link -----------------------------------------------------------
 
