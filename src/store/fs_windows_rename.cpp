@@ -20,6 +20,7 @@
 #include "store/save_steps.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -40,34 +41,32 @@ bool volumeCannotRenameSo(DWORD error) {
            error == errorFileSystemLimitation;
 }
 
-// The volumes, by serial number, whose answer was that they cannot, so that
-// they are not asked again on every save. The record writer renames on a
-// thread of its own.
-std::mutex volumesLock;
-std::vector<ULONGLONG> volumesWithoutPosixRename;
+// What is known of volumes and the rename with POSIX semantics: the volumes,
+// by serial number, whose answer was that they cannot, so that they are not
+// asked again on every save; and the volume of each folder a file was
+// renamed in, since asking a file for its volume is not free (Wine takes a
+// millisecond or more). The record writer renames on a thread of its own.
+struct VolumeMemory {
+    std::mutex lock;
+    std::vector<ULONGLONG> withoutPosixRename;
+    std::map<std::wstring, ULONGLONG> folders;
+};
+VolumeMemory volumes;
 
 bool anyVolumeWithoutPosixRename() {
-    const std::lock_guard<std::mutex> held(volumesLock);
-    return !volumesWithoutPosixRename.empty();
+    const std::lock_guard<std::mutex> held(volumes.lock);
+    return !volumes.withoutPosixRename.empty();
 }
 
 bool lacksPosixRename(ULONGLONG volume) {
-    const std::lock_guard<std::mutex> held(volumesLock);
-    return std::find(volumesWithoutPosixRename.begin(), volumesWithoutPosixRename.end(), volume) !=
-           volumesWithoutPosixRename.end();
+    const std::lock_guard<std::mutex> held(volumes.lock);
+    const std::vector<ULONGLONG>& lacking = volumes.withoutPosixRename;
+    return std::find(lacking.begin(), lacking.end(), volume) != lacking.end();
 }
 
-void rememberLacksPosixRename(ULONGLONG volume) {
-    const std::lock_guard<std::mutex> held(volumesLock);
-    if (std::find(volumesWithoutPosixRename.begin(), volumesWithoutPosixRename.end(), volume) ==
-        volumesWithoutPosixRename.end()) {
-        volumesWithoutPosixRename.push_back(volume);
-    }
-}
-
-// The serial number of the file's volume: FileIdInfo's (Wine answers it from
-// fstat), else the one GetVolumeInformationByHandleW tells.
-std::optional<ULONGLONG> volumeOf(HANDLE file) {
+// The serial number of the file's volume: FileIdInfo's, else the one
+// GetVolumeInformationByHandleW tells.
+std::optional<ULONGLONG> askVolume(HANDLE file) {
     FILE_ID_INFO id{};
     if (fileInformationForSave(file, FileIdInfo, &id, sizeof id)) {
         return id.VolumeSerialNumber;
@@ -77,6 +76,41 @@ std::optional<ULONGLONG> volumeOf(HANDLE file) {
         return serial;
     }
     return std::nullopt;
+}
+
+void rememberFolder(const std::wstring& folder, ULONGLONG volume) {
+    const std::lock_guard<std::mutex> held(volumes.lock);
+    volumes.folders[folder] = volume;
+}
+
+// The volume of `folder`, where the open file is, asked of the file once.
+std::optional<ULONGLONG> volumeOf(HANDLE file, const std::wstring& folder) {
+    {
+        const std::lock_guard<std::mutex> held(volumes.lock);
+        const auto known = volumes.folders.find(folder);
+        if (known != volumes.folders.end()) {
+            return known->second;
+        }
+    }
+    const std::optional<ULONGLONG> volume = askVolume(file);
+    if (volume) {
+        rememberFolder(folder, *volume);
+    }
+    return volume;
+}
+
+// The answer is the volume's the file is on now, asked afresh.
+void rememberLacksPosixRename(HANDLE file, const std::wstring& folder) {
+    const std::optional<ULONGLONG> volume = askVolume(file);
+    if (!volume) {
+        return;
+    }
+    rememberFolder(folder, *volume);
+    const std::lock_guard<std::mutex> held(volumes.lock);
+    std::vector<ULONGLONG>& lacking = volumes.withoutPosixRename;
+    if (std::find(lacking.begin(), lacking.end(), *volume) == lacking.end()) {
+        lacking.push_back(*volume);
+    }
 }
 
 // One rename by handle of class `kind`; the NT form of the target
@@ -98,10 +132,10 @@ BOOL renameAs(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, DWORD flags, const st
 // With POSIX semantics where the volume has them, which replaces a note
 // others hold open; else the plain rename by the same handle.
 BOOL renameByHandle(HANDLE file, const std::wstring& to) {
-    std::optional<ULONGLONG> volume;
+    const std::wstring folder = parentOf(to);
     bool askPosix = true;
     if (anyVolumeWithoutPosixRename()) {
-        volume = volumeOf(file);
+        const std::optional<ULONGLONG> volume = volumeOf(file, folder);
         askPosix = !volume || !lacksPosixRename(*volume);
     }
     if (askPosix) {
@@ -113,12 +147,7 @@ BOOL renameByHandle(HANDLE file, const std::wstring& to) {
             SetLastError(error);
             return FALSE;
         }
-        if (!volume) {
-            volume = volumeOf(file);
-        }
-        if (volume) {
-            rememberLacksPosixRename(*volume);
-        }
+        rememberLacksPosixRename(file, folder);
     }
     return renameAs(file, FileRenameInfo, renameReplaceIfExists, to);
 }
@@ -134,8 +163,9 @@ bool wasMoved(const std::string& from) {
 } // namespace
 
 void forgetVolumesWithoutPosixRename() {
-    const std::lock_guard<std::mutex> held(volumesLock);
-    volumesWithoutPosixRename.clear();
+    const std::lock_guard<std::mutex> held(volumes.lock);
+    volumes.withoutPosixRename.clear();
+    volumes.folders.clear();
 }
 
 // Opening the note for deletion is what a rename over it needs; a program

@@ -127,5 +127,6 @@ extern BOOL(WINAPI* flushForSave)(HANDLE file);
 extern BOOL(WINAPI* deleteFileForSave)(LPCWSTR path);
 
 // Forgets which volumes were found to lack the rename with POSIX semantics,
-// so that a test staging volumes starts from a process that asked none.
+// and which volume each folder is on, so that a test staging volumes starts
+// from a process that asked none.
 void forgetVolumesWithoutPosixRename();

@@ -108,8 +108,9 @@ FsStatus storeSaveFile(const SaveFile& file);
 FsStatus storeAndClose(SaveFile& file);
 void closeSaveFile(SaveFile& file);
 // Stores the record of a new file's name on the device, so that the file is
-// found under it after a power cut, where the system needs telling (the
-// stand-in fsyncs the folder; on Windows the flush that stored the file did).
+// found under it after a power cut, where the system lets a program tell it
+// (the stand-in fsyncs the folder; Windows has no call for a folder's entries
+// alone, and the flush that stored the file is what a program can do).
 void storeNameOf(const std::string& path);
 // Removes a file the save made, once: the system's answer.
 FsStatus removeSaveFile(const std::string& path);
@@ -133,7 +134,7 @@ RenameResult renameOver(const SaveFile& file, const std::string& to);
 RenameResult renameOver(const std::string& from, const std::string& to);
 
 // Opens the note itself for reading and writing, sharing it with programs
-// that share it.
+// that share it; where its rules refuse READ_CONTROL, for its text alone.
 OpenedFile openNoteInPlace(const std::string& path);
 FsContent readSaveFile(const SaveFile& file);
 // Makes the open note's content `bytes`: the room is taken before a byte
