@@ -5,9 +5,9 @@
 // - SetFileInformationByHandle renames a file through a handle opened with
 //   DELETE. With FileRenameInfoEx and FILE_RENAME_FLAG_POSIX_SEMANTICS
 //   (Windows 10 1709 and later, where the volume supports it) it replaces a
-//   file even while others hold it open, their handles staying valid; with
-//   FileRenameInfo and ReplaceIfExists only while nobody holds it, as
-//   MoveFileExW does.
+//   file even while others hold it open, their handles staying valid. With
+//   FileRenameInfo and ReplaceIfExists it is the rename MoveFileExW makes,
+//   which fails while another program holds the file it would replace.
 // - FlushFileBuffers writes the file's buffered information to the device;
 //   the flush beneath it, asked with no flags, writes the file's data and
 //   metadata and has the storage flush its own cache (NTFS, ReFS, FAT,
@@ -15,7 +15,8 @@
 //   new name, counts as that metadata is not said. NTFS logs a rename in the
 //   volume's log, which such a flush commits: that is how the file system
 //   works, not a promise of the call, and no call stores a folder's entries
-//   alone. Under Wine the flush is fsync(2) of the file.
+//   alone. Under Wine a flush stores the Linux file; whether its folder's
+//   entry goes with it is the Linux file system's affair.
 #include "store/fs_windows_support.h"
 #include "store/save_steps.h"
 
