@@ -8,7 +8,9 @@ namespace {
 // The path of the file a handle opened on `path` reaches, links followed;
 // std::nullopt with the last error set when it cannot be found. A final path
 // that reaches another file is no answer: Wine's drops a trailing dot or
-// blank from the last element ("a.md." comes back as "a.md").
+// blank from the last element ("a.md." comes back as "a.md"). Only a final
+// path other than the one opened is checked, by the two files' identities:
+// Wine takes most of a millisecond to tell one.
 std::optional<std::wstring> finalPathOf(const std::wstring& path) {
     const HANDLE file = openToAsk(path);
     if (file == INVALID_HANDLE_VALUE) {
@@ -25,10 +27,11 @@ std::optional<std::wstring> finalPathOf(const std::wstring& path) {
             finalPath = std::move(buffer);
         }
     }
-    const std::optional<FileIdentity> opened = finalPath ? identityOf(file) : std::nullopt;
+    const bool another = finalPath && *finalPath != systemPath(path);
+    const std::optional<FileIdentity> opened = another ? identityOf(file) : std::nullopt;
     DWORD error = GetLastError();
     CloseHandle(file);
-    if (finalPath && (!opened || identityOf(*finalPath) != opened)) {
+    if (another && (!opened || identityOf(*finalPath) != opened)) {
         finalPath.reset();
         error = ERROR_CANT_RESOLVE_FILENAME;
     }
