@@ -1,6 +1,6 @@
 // Failure descriptions: "<step> <path>: <message>", the path exactly as
-// passed, whatever bytes it and the message hold; a message that stands alone
-// is the whole description.
+// passed, whatever bytes it and the message hold; a save's failure text ends
+// with the kept copy's path, exactly as given, when there is one.
 #include "store/failure_texts.h"
 
 #include <cstdint>
@@ -39,9 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (describeFailure(status, path) != expected) {
         std::abort();
     }
-    FsStatus alone = status;
-    alone.standsAlone = true;
-    if (describeFailure(alone, path) != message) {
+    FsStatus kept = status;
+    kept.keptCopy = std::string(message);
+    const std::string text = writeFailureText(kept, path);
+    if (message.empty() ? text != writeFailureText(status, path)
+                        : !text.starts_with(writeFailureText(status, path)) ||
+                              !text.ends_with("\n" + std::string(message))) {
         std::abort();
     }
     // The system's messages never end in a line break and are never empty.

@@ -7,6 +7,8 @@ constexpr std::string_view writeFailurePrefix = firstLineOf(FailureKind::save);
 constexpr std::string_view deleteFailurePrefix = firstLineOf(FailureKind::remove);
 constexpr std::string_view recoveryOffPrefix = firstLineOf(FailureKind::recoveryOff);
 constexpr std::string_view recoveryOffAdvice = "\n\nSave your work to keep it.";
+constexpr std::string_view keptCopyPrefix =
+    "\n\nThe note may hold only part of the new text. Its old text is kept in:\n";
 constexpr std::string_view zeroByteMessage = "The file holds a zero byte and is not UTF-8 text.";
 
 std::string_view stepWord(FsStep step) {
@@ -36,9 +38,6 @@ std::optional<FailureKind> failureKindOf(std::string_view text) {
 }
 
 std::string describeFailure(const FsStatus& status, std::string_view path) {
-    if (status.standsAlone) {
-        return status.message;
-    }
     std::string description(stepWord(status.step));
     description += ' ';
     description += path;
@@ -52,7 +51,12 @@ std::string readFailureText(const FsStatus& status, std::string_view path) {
 }
 
 std::string writeFailureText(const FsStatus& status, std::string_view path) {
-    return std::string(writeFailurePrefix) + describeFailure(status, path);
+    std::string text = std::string(writeFailurePrefix) + describeFailure(status, path);
+    if (!status.keptCopy.empty()) {
+        text += keptCopyPrefix;
+        text += status.keptCopy;
+    }
+    return text;
 }
 
 std::string deleteFailureText(const FsStatus& status, std::string_view path) {
@@ -70,8 +74,10 @@ std::string outOfMemoryReadText(std::string_view path) {
     return readFailureText(fsFailure(FsStep::read, errorNotEnoughMemory), path);
 }
 
-std::string outOfMemoryWriteText(std::string_view path) {
-    return writeFailureText(fsFailure(FsStep::write, errorNotEnoughMemory), path);
+std::string outOfMemoryWriteText(std::string_view path, std::string_view keptCopy) {
+    FsStatus outOfMemory = fsFailure(FsStep::write, errorNotEnoughMemory);
+    outOfMemory.keptCopy = keptCopy;
+    return writeFailureText(outOfMemory, path);
 }
 
 std::string pathTooLongText(DialogPurpose purpose) {

@@ -43,12 +43,13 @@ consteval std::string_view firstLineOf(FailureKind kind) {
 // a text that is no failure text.
 std::optional<FailureKind> failureKindOf(std::string_view text);
 
-// "<step> <path>: <message>", or the bare message when it stands alone.
+// "<step> <path>: <message>".
 std::string describeFailure(const FsStatus& status, std::string_view path);
 
 // "Could not open file:\n" + the description of a failed read.
 std::string readFailureText(const FsStatus& status, std::string_view path);
-// "Could not save file:\n" + the description of a failed write.
+// "Could not save file:\n" + the description of a failed write; when the
+// save left the note's old text in a kept copy, where that copy is.
 std::string writeFailureText(const FsStatus& status, std::string_view path);
 // "Could not delete file:\n" + the description, whatever the step, as "remove".
 std::string deleteFailureText(const FsStatus& status, std::string_view path);
@@ -58,7 +59,8 @@ FsStatus zeroByteRefusal();
 
 // Memory ran out on the way between the file and the editor.
 std::string outOfMemoryReadText(std::string_view path);
-std::string outOfMemoryWriteText(std::string_view path);
+// `keptCopy`, when not empty, is where the save left the note's old text.
+std::string outOfMemoryWriteText(std::string_view path, std::string_view keptCopy = {});
 
 // A file dialog could not hand back the chosen path: there is no path to name.
 enum class DialogPurpose { open, save };

@@ -35,6 +35,7 @@ constexpr std::uint32_t errorInvalidName = 123;
 constexpr std::uint32_t errorDirNotEmpty = 145;
 constexpr std::uint32_t errorAlreadyExists = 183;
 constexpr std::uint32_t errorFilenameTooLong = 206;
+constexpr std::uint32_t errorFileSystemLimitation = 665;
 constexpr std::uint32_t errorIoDevice = 1117;
 constexpr std::uint32_t errorUnableToMoveReplacement = 1176;
 constexpr std::uint32_t errorCantResolveFilename = 1921;
@@ -46,9 +47,8 @@ enum class FsStep { none, open, read, write, close, remove, list, create, attrib
 struct FsStatus {
     bool ok = true;
     FsStep step = FsStep::none;
-    std::uint32_t code = 0;   // Windows error code; 0 when the system named no error
-    std::string message;      // the system's message for code, or the program's own text
-    bool standsAlone = false; // the message is the whole description ("short write")
+    std::uint32_t code = 0; // Windows error code; 0 when the system named no error
+    std::string message;    // the system's message for code, or the program's own text
     // A save that failed after the note began to change and could not put
     // its old text back: where that old text is kept whole.
     std::string keptCopy;
@@ -58,6 +58,8 @@ struct FsStatus {
 FsStatus fsFailure(FsStep step, std::uint32_t code);
 // A failure the system did not name, described by the program's own text.
 FsStatus fsFailureText(FsStep step, std::string_view message);
+// A write the system took none of the bytes of, naming no error.
+FsStatus fsNothingWritten();
 
 // The system's message for a Windows error code: English, no trailing line
 // end, and "winapi error #<code>" when the system has none.
@@ -136,18 +138,31 @@ FsContent fsReadFile(std::string_view path);
 //   renaming a fully written temporary file (".~vn<hex>.tmp" beside it) over
 //   it: its name holds the whole old or the whole new text at every instant.
 //   The new file is given, and read back with, the note's owner and group,
-//   its access rules (DACL and its protection; natively the mode and the
-//   extended attributes, a POSIX ACL among them), its hidden, system,
-//   not-indexed, encrypted and compressed marks and its creation time.
+//   its access rules (DACL and its protection, a NULL DACL told apart from an
+//   empty one; natively the mode and the extended attributes, a POSIX ACL
+//   among them), its hidden, system, not-indexed, encrypted and compressed
+//   marks and its creation time. The rename goes through the handle that
+//   wrote the file, and is stored on the device before success is told (on
+//   Windows by flushing that handle, natively by an fsync of the folder).
 // - Any other note is written in place, which keeps all it is: a note with
 //   a second name (hard link) or named streams, one whose owner or rules a
 //   new file cannot be given exactly (under Wine, where access rules are the
-//   Unix mode, that is every note a new file would not get the mode of), and
-//   one that cannot be renamed over (another program holds it, the folder
-//   takes no new files). Its old text is first stored whole in a kept copy,
-//   "<name>.bak" beside it (else in the user's temporary folder), made with
-//   the note's access rules and removed once the new text is stored; a copy
-//   that cannot be made (a full disk) fails the save before the note changes.
+//   Unix mode, that is every note a new file would not get the mode of), one
+//   that cannot be renamed over (another program holds it, the folder takes
+//   no new files), and one that does not tell its links, streams or rules
+//   (it refuses READ_CONTROL; a volume that cannot list them). Its old text
+//   is first stored whole in a kept copy with the note's hidden, not-indexed
+//   and encrypted marks: "<name>.bak" beside it with the note's access rules,
+//   where the system is found to keep rules as given and they are known;
+//   else in the user's private folder (recovery_files.h), never a shared
+//   one. Its name is on the device before the note's first byte changes. The
+//   copy stays until the note is whole again (the new text stored, or the
+//   old one put back), then is removed, waiting a little for a program that
+//   holds it; a copy that cannot be made (a full disk) fails the save before
+//   the note changes, and names left by earlier copies never do.
+// A save that fails with the note's old text in the kept copy names it in
+// the status's keptCopy; should an exception leave while the note may hold
+// part of the new text, the copy stays where `beforeInPlace` was told.
 // What a rename does not carry: the note's object id and 8.3 short name.
 // A new file gets normal attributes (0644); a link keeps pointing at its
 // target, which gets the new content. A read-only file fails at "open" (code
@@ -157,8 +172,9 @@ FsContent fsReadFile(std::string_view path);
 // such a name is written like any other.
 //
 // `beforeInPlace`, when given, is told where the old text is kept once the
-// kept copy is stored and before the note's first byte changes, so that the
-// program can note that a save is under way; it is not told of a rename.
+// kept copy and its name are stored and before the note's first byte
+// changes, so that the program can note that a save is under way; it is not
+// told of a rename.
 using BeforeInPlaceWrite = std::function<void(const std::string& keptCopy)>;
 FsStatus fsReplaceFile(std::string_view path, std::string_view bytes,
                        const BeforeInPlaceWrite& beforeInPlace = {});

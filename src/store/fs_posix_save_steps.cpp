@@ -2,7 +2,8 @@
 // here is its owner and group, its mode and its extended attributes (a POSIX
 // ACL among them); its other names are its link count. The owner-write bit
 // stands in for Windows' read-only mark, on files and folders alike, since
-// root (who runs the tests) would be let through by the kernel.
+// root (who runs the tests) would be let through by the kernel. Writing in
+// place is fs_posix_in_place.cpp's.
 #include "store/fs_posix_support.h"
 #include "store/save_steps.h"
 #include "text/paths.h"
@@ -215,19 +216,23 @@ NoteDescription describeNote(const std::string& path) {
     }
     NatureReading reading = natureOfDescriptor(fd);
     close(fd);
-    note.status = reading.status;
-    note.nature = std::move(reading.nature);
+    note.accessKnown = reading.status.ok;
+    if (note.accessKnown) {
+        note.nature = std::move(reading.nature);
+    }
     note.names = static_cast<std::uint32_t>(info.st_nlink);
+    // Named streams are Windows' alone; the extended attributes are carried.
+    note.namedStreams = false;
     return note;
 }
 
 OpenedFile createSaveFile(const std::string& path, const FileNature* like) {
     OpenedFile created;
-    created.file.path = path;
     if (ownerLacks(parentOf(path), S_IWUSR)) {
         created.status = fsFailure(FsStep::open, errorAccessDenied);
         return created;
     }
+    created.file.path = path;
     // A file that is to be like another is private until it has been given
     // that one's rules; a new note gets the plain mode whatever the umask.
     const mode_t mode = like != nullptr ? 0600 : newFileMode;
@@ -248,12 +253,14 @@ OpenedFile createSaveFile(const std::string& path, const FileNature* like) {
     return created;
 }
 
-// The copy is given the note's group where the saver may give it; where
-// not, the copy's group (the saver's) gets no access the note's group has,
-// and the copy is no more open than the note.
-OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
+// Beside the note, the copy is given the note's group where the saver may
+// give it; where not, the copy's group (the saver's) gets no access the
+// note's group has, and the copy is no more open than the note. A mode and
+// an ACL are kept as they are given, so what is read back is the copy. In a
+// folder of its own the copy is the user's alone (createSaveFile's 0600).
+OpenedFile createKeptCopy(const std::string& path, const FileNature& like, KeptCopyRules rules) {
     OpenedFile created = createSaveFile(path, &like);
-    if (!created.status.ok) {
+    if (!created.status.ok || rules == KeptCopyRules::asItsFolder) {
         return created;
     }
     const int fd = descriptor(created.file);
@@ -264,10 +271,8 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like) {
     const mode_t keep = sameGroup ? 0777 : 0707;
     carryAccess(fd, like.access, keep);
     if (fstat(fd, &info) != 0 || (info.st_mode & 0777) != (modeIn(like.access) & keep)) {
-        created.status = fsFailure(FsStep::write, errorAccessDenied);
+        created.status = keptCopyRefusal();
         closeSaveFile(created.file);
-        removeSaveFile(path);
-        created.file = SaveFile{};
     }
     return created;
 }
@@ -294,6 +299,13 @@ FsStatus writeSaveFile(const SaveFile& file, std::string_view bytes) {
     return writeAll(descriptor(file), bytes, file.path);
 }
 
+FsStatus storeSaveFile(const SaveFile& file) {
+    if (fsync(descriptor(file)) != 0) {
+        return errnoFailure(FsStep::write, errno, file.path);
+    }
+    return {};
+}
+
 FsStatus storeAndClose(SaveFile& file) {
     const int fd = descriptor(file);
     file.handle = closedFile;
@@ -307,8 +319,11 @@ void closeSaveFile(SaveFile& file) {
     }
 }
 
-void removeSaveFile(const std::string& path) {
-    (void)unlink(path.c_str()); // a leftover loses no text
+FsStatus removeSaveFile(const std::string& path) {
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return errnoFailure(FsStep::remove, errno, path);
+    }
+    return {};
 }
 
 // The stand-in's read-only folder takes no new name, so no rename either.
@@ -319,6 +334,8 @@ FsStatus mayRenameOver(const std::string& target) {
     return {};
 }
 
+// Linux stores a folder's entries with the folder: fsync(2) of the folder is
+// what makes a new name or a rename last through a power cut.
 void storeNameOf(const std::string& path) {
     // A failure here leaves the file and its name as they are, so it is ignored.
     const int folder = open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -339,72 +356,9 @@ RenameResult renameOver(const std::string& from, const std::string& to) {
     return renamed;
 }
 
-OpenedFile openNoteInPlace(const std::string& path) {
-    OpenedFile opened;
-    opened.file.path = path;
-    if (ownerLacks(path, S_IWUSR)) {
-        opened.status = fsFailure(FsStep::open, errorAccessDenied);
-        return opened;
-    }
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        opened.status = errnoFailure(FsStep::open, errno, path);
-        return opened;
-    }
-    opened.file.handle = fd;
-    return opened;
-}
-
-FsContent readSaveFile(const SaveFile& file) {
-    FsContent content;
-    const int fd = descriptor(file);
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
-        content.status = errnoFailure(FsStep::read, errno, file.path);
-        return content;
-    }
-    int readError = 0;
-    const bool whole =
-        readDescriptorToEnd(fd, static_cast<std::size_t>(info.st_size), content.bytes, readError);
-    if (!whole) {
-        content.status = errnoFailure(FsStep::read, readError, file.path);
-    }
-    return content;
-}
-
-FsStatus rewriteInPlace(const SaveFile& file, std::string_view bytes) {
-    const int fd = descriptor(file);
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        return errnoFailure(FsStep::write, errno, file.path);
-    }
-    const auto newLength = static_cast<off_t>(bytes.size());
-    if (newLength > info.st_size) {
-        // Takes the blocks, or refuses with ENOSPC, before a byte changes.
-        const int err = posix_fallocate(fd, 0, newLength);
-        if (err != 0) {
-            return errnoFailure(FsStep::write, err, file.path);
-        }
-    }
-    if (lseek(fd, 0, SEEK_SET) != 0) {
-        return errnoFailure(FsStep::write, errno, file.path);
-    }
-    const FsStatus written = writeAll(fd, bytes, file.path);
-    if (!written.ok) {
-        return written;
-    }
-    if (newLength < info.st_size && ftruncate(fd, newLength) != 0) {
-        return errnoFailure(FsStep::write, errno, file.path);
-    }
-    if (fsync(fd) != 0) {
-        return errnoFailure(FsStep::write, errno, file.path);
-    }
-    return {};
-}
-
-std::string temporaryFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? std::string(folder) : std::string("/tmp");
+// rename(2) takes names, not descriptors: the open file is renamed by its own.
+RenameResult renameOver(const SaveFile& file, const std::string& to) {
+    return renameOver(file.path, to);
 }
 
 std::string joinSavePath(const std::string& folder, std::string_view name) {

@@ -85,7 +85,7 @@ FsStatus errnoFailure(FsStep step, int err, const std::string& posixPath) {
 FsStatus writeAll(int fd, std::string_view bytes, const std::string& posixPath) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t written = writeForSave(fd, bytes.data() + done, bytes.size() - done);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -93,9 +93,7 @@ FsStatus writeAll(int fd, std::string_view bytes, const std::string& posixPath) 
             return errnoFailure(FsStep::write, errno, posixPath);
         }
         if (written == 0) {
-            FsStatus shortWrite = fsFailureText(FsStep::write, "short write");
-            shortWrite.standsAlone = true;
-            return shortWrite;
+            return fsNothingWritten();
         }
         done += static_cast<std::size_t>(written);
     }
@@ -124,10 +122,12 @@ FsStatus syncAndClose(int fd, const std::string& posixPath) {
     if (fsync(fd) != 0) {
         const int err = errno;
         close(fd);
-        return errnoFailure(FsStep::close, err, posixPath);
+        return errnoFailure(FsStep::write, err, posixPath);
     }
     if (close(fd) != 0) {
         return errnoFailure(FsStep::close, errno, posixPath);
     }
     return {};
 }
+
+ssize_t (*writeForSave)(int, const void*, std::size_t) = ::write;

@@ -20,10 +20,14 @@ bool ownerLacks(const std::string& posixPath, mode_t bit);
 // The Windows code for errno `err` met at the path.
 std::uint32_t windowsCode(int err, const std::string& posixPath);
 FsStatus errnoFailure(FsStep step, int err, const std::string& posixPath);
-// Writes every byte, or names why not.
+// Writes every byte, or names why not (a write that took none of them and
+// named no error has no code).
 FsStatus writeAll(int fd, std::string_view bytes, const std::string& posixPath);
+// The write(2) writeAll calls, unless a test puts another in its place.
+extern ssize_t (*writeForSave)(int fd, const void* bytes, std::size_t count);
 // Reads from the descriptor's position to the end of its file, `sizeHint`
 // bytes expected; false on a failed read, with its errno in `readError`.
 bool readDescriptorToEnd(int fd, std::size_t sizeHint, std::string& bytes, int& readError);
-// Flushes to the device, then closes; the descriptor is closed either way.
+// Flushes to the device, then closes; the descriptor is closed either way. A
+// failed flush is a failed write: the bytes may not be on the device.
 FsStatus syncAndClose(int fd, const std::string& posixPath);

@@ -24,6 +24,14 @@ std::optional<std::wstring> toWide(std::string_view text) {
     return std::wstring(units->begin(), units->end());
 }
 
+std::optional<std::wstring> systemFormOf(std::string_view path) {
+    const std::optional<std::wstring> wide = toWide(path);
+    if (!wide) {
+        return std::nullopt;
+    }
+    return systemPath(*wide);
+}
+
 std::string fromWide(const wchar_t* text, std::size_t length) {
     return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
 }
@@ -159,13 +167,11 @@ FsStatus writeAll(HANDLE file, std::string_view bytes) {
         const DWORD chunk =
             static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, writeChunk));
         DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) {
+        if (!writeFileForSave(file, bytes.data() + done, chunk, &written, nullptr)) {
             return lastFailure(FsStep::write);
         }
         if (written == 0) {
-            FsStatus shortWrite = fsFailureText(FsStep::write, "short write");
-            shortWrite.standsAlone = true;
-            return shortWrite;
+            return fsNothingWritten();
         }
         done += written;
     }
@@ -190,8 +196,8 @@ bool readHandleToEnd(HANDLE file, std::size_t sizeHint, std::string& bytes, FsSt
 // Flushes to the device before closing, so a replacement never takes the
 // place of the old file before its bytes are stored.
 FsStatus flushAndClose(HANDLE file) {
-    if (!FlushFileBuffers(file)) {
-        const FsStatus failed = lastFailure(FsStep::close);
+    if (!flushForSave(file)) {
+        const FsStatus failed = lastFailure(FsStep::write);
         CloseHandle(file);
         return failed;
     }
@@ -200,3 +206,18 @@ FsStatus flushAndClose(HANDLE file) {
     }
     return {};
 }
+
+BOOL(WINAPI* renameByHandleForSwap)
+(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD) = SetFileInformationByHandle;
+BOOL(WINAPI* setSecurityForSave)
+(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR) = SetKernelObjectSecurity;
+BOOL(WINAPI* getSecurityForSave)
+(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD) = GetKernelObjectSecurity;
+HANDLE(WINAPI* createFileForSave)
+(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) = CreateFileW;
+BOOL(WINAPI* fileInformationForSave)
+(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD) = GetFileInformationByHandleEx;
+HANDLE(WINAPI* findStreamsForSave)(LPCWSTR, STREAM_INFO_LEVELS, LPVOID, DWORD) = FindFirstStreamW;
+BOOL(WINAPI* writeFileForSave)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) = WriteFile;
+BOOL(WINAPI* flushForSave)(HANDLE) = FlushFileBuffers;
+BOOL(WINAPI* deleteFileForSave)(LPCWSTR) = DeleteFileW;

@@ -26,6 +26,8 @@ constexpr DWORD settableAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYST
 
 // UTF-16 for the system; std::nullopt for a text with a zero byte.
 std::optional<std::wstring> toWide(std::string_view text);
+// The path in the form systemPath gives; std::nullopt as for toWide.
+std::optional<std::wstring> systemFormOf(std::string_view path);
 
 // Runs `use` on the path in UTF-16. A path that has no UTF-16 form (it holds
 // a zero byte) never reaches the system: it fails at `step` with
@@ -82,28 +84,49 @@ HANDLE openToAsk(const std::wstring& path);
 bool isMissing(DWORD error);
 // A failure at `step` with the calling thread's last error.
 FsStatus lastFailure(FsStep step);
-// Writes every byte, or names why not.
+// Writes every byte, or names why not (a write the system took none of and
+// named no error for has no code).
 FsStatus writeAll(HANDLE file, std::string_view bytes);
 // Reads from the handle's position to the end of its file, `sizeHint` bytes
 // expected; false on a failed read, described at "read" in `failure`.
 bool readHandleToEnd(HANDLE file, std::size_t sizeHint, std::string& bytes, FsStatus& failure);
-// Flushes to the device, then closes; the handle is closed either way.
+// Flushes to the device, then closes; the handle is closed either way. A
+// failed flush is a failed write: the bytes may not be on the device.
 FsStatus flushAndClose(HANDLE file);
 
-// The calls of a save that a test may stage (fs_windows_save_steps.cpp):
-// each is the system's own unless a test puts another in its place.
-// The rename that cannot replace a note others hold open: MoveFileExW.
-extern BOOL(WINAPI* moveFileForSwap)(LPCWSTR from, LPCWSTR to, DWORD flags);
-// The rename by handle with POSIX semantics: SetFileInformationByHandle.
+// The calls of a save that a test may stage: each is the system's own unless
+// a test puts another in its place (the recovery record writer makes its
+// files with the same steps).
+// The rename by handle, with POSIX semantics and without: SetFileInformationByHandle.
 extern BOOL(WINAPI* renameByHandleForSwap)(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind,
                                            LPVOID information, DWORD size);
-// Giving a new file the note's access rules: SetKernelObjectSecurity.
+// Giving a file access rules: SetKernelObjectSecurity.
 extern BOOL(WINAPI* setSecurityForSave)(HANDLE file, SECURITY_INFORMATION what,
                                         PSECURITY_DESCRIPTOR descriptor);
-// Making the temporary file and the kept copy: CreateFileW.
+// Reading a file's owner and access rules: GetKernelObjectSecurity.
+extern BOOL(WINAPI* getSecurityForSave)(HANDLE file, SECURITY_INFORMATION what,
+                                        PSECURITY_DESCRIPTOR descriptor, DWORD size,
+                                        LPDWORD needed);
+// Opening the note and making the temporary file and the kept copy: CreateFileW.
 extern HANDLE(WINAPI* createFileForSave)(LPCWSTR path, DWORD access, DWORD sharing,
                                          LPSECURITY_ATTRIBUTES security, DWORD disposition,
                                          DWORD flags, HANDLE model);
-// A file's marks and creation time (FileBasicInfo): GetFileInformationByHandleEx.
+// A file's marks and creation time (FileBasicInfo), its links
+// (FileStandardInfo) and its volume (FileIdInfo): GetFileInformationByHandleEx.
 extern BOOL(WINAPI* fileInformationForSave)(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind,
                                             LPVOID information, DWORD size);
+// Listing a note's streams: FindFirstStreamW.
+extern HANDLE(WINAPI* findStreamsForSave)(LPCWSTR path, STREAM_INFO_LEVELS level, LPVOID stream,
+                                          DWORD flags);
+// Writing a file's bytes: WriteFile.
+extern BOOL(WINAPI* writeFileForSave)(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written,
+                                      LPOVERLAPPED overlapped);
+// Storing a file on the device: FlushFileBuffers.
+extern BOOL(WINAPI* flushForSave)(HANDLE file);
+// Removing a file the save made: DeleteFileW.
+extern BOOL(WINAPI* deleteFileForSave)(LPCWSTR path);
+
+// Forgets which volumes were found to lack the rename with POSIX semantics,
+// and which volume each folder is on, so that a test staging volumes starts
+// from a process that asked none.
+void forgetVolumesWithoutPosixRename();

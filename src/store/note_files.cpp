@@ -50,17 +50,22 @@ ReadOutcome readWholeNote(std::string_view path) {
 }
 
 WriteOutcome writeWholeNote(std::string_view path, std::string editorText,
-                            const BeforeInPlaceNoteWrite& beforeInPlace) {
+                            const BeforeInPlaceNoteWrite& beforeInPlace, std::string& keptCopy) {
     WriteOutcome outcome;
     toFileLineEndsInPlace(editorText);
-    BeforeInPlaceWrite tell;
-    if (beforeInPlace) {
-        tell = [&](const std::string& keptCopy) { beforeInPlace(keptCopy, editorText); };
-    }
-    const FsStatus written = fsReplaceFile(path, editorText, tell);
+    const BeforeInPlaceWrite tell = [&](const std::string& copy) {
+        if (beforeInPlace) {
+            beforeInPlace(copy, editorText);
+        }
+        keptCopy = copy;
+    };
+    FsStatus written = fsReplaceFile(path, editorText, tell);
+    // The copy is named from now on only if the save kept it.
+    keptCopy.swap(written.keptCopy);
     if (!written.ok) {
+        outcome.keptCopy = keptCopy;
+        written.keptCopy = keptCopy;
         outcome.failureText = writeFailureText(written, path);
-        outcome.keptCopy = written.keptCopy;
         return outcome;
     }
     outcome.ok = true;
@@ -82,11 +87,15 @@ ReadOutcome readNote(std::string_view path) {
 
 WriteOutcome writeNote(std::string_view path, std::string editorText,
                        const BeforeInPlaceNoteWrite& beforeInPlace) {
+    // Where the save keeps the old text once the note may change: memory that
+    // runs out from then on leaves the copy (fsReplaceFile), which is named.
+    std::string keptCopy;
     try {
-        return writeWholeNote(path, std::move(editorText), beforeInPlace);
+        return writeWholeNote(path, std::move(editorText), beforeInPlace, keptCopy);
     } catch (const std::bad_alloc&) {
         WriteOutcome outcome;
-        outcome.failureText = outOfMemoryWriteText(path);
+        outcome.keptCopy = std::move(keptCopy);
+        outcome.failureText = outOfMemoryWriteText(path, outcome.keptCopy);
         return outcome;
     }
 }

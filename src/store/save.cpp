@@ -9,18 +9,22 @@
 //
 // Any other note (a second name, a private note whose rules a new file cannot
 // be given, a note another program holds so that it cannot be renamed over,
-// a folder that takes no new files) is written in place, which keeps all it
-// is. Before its first byte changes, its old text is stored whole in a kept
-// copy ("<name>.bak" beside it, else in the user's temporary folder), which
-// is removed once the new text is stored. At every instant the note holds its
+// a folder that takes no new files, a note that does not tell all it is) is
+// written in place, which keeps all it is. Before its first byte changes, its
+// old text is stored whole in a kept copy, "<name>.bak" beside it with the
+// note's rules, else in the user's private folder (recovery_files.h), never
+// in a shared one. The copy stays until the note is whole again: the new
+// text stored, or the old one put back. At every instant the note holds its
 // old or its new text, or the old text is whole in the kept copy.
 #include "store/device_names.h"
 #include "store/random_names.h"
+#include "store/recovery_files.h"
 #include "store/save_steps.h"
 #include "text/paths.h"
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -59,15 +63,18 @@ std::string temporaryName() {
 
 // "Welcome.md.bak", then "Welcome.md.2.bak", ...: a person who finds one
 // after a crash knows whose old text it holds. A name that other programs
-// could not open (a device's) or that might not fit gets a short one.
+// could not open (a device's) or that might not fit gets a short one, and so
+// does a copy whose numbered names copies left behind have all taken, so
+// that leftovers never make a save fail.
 std::string keptCopyName(std::string_view noteName, int attempt) {
     constexpr std::size_t longestName = 200;
+    constexpr int numberedNames = 20;
     std::string name(noteName);
     if (attempt > 0) {
         name += "." + std::to_string(attempt + 1);
     }
     name += ".bak";
-    if (refusesNewName(name) || name.size() > longestName) {
+    if (refusesNewName(name) || name.size() > longestName || attempt >= numberedNames) {
         return ".~vn" + randomHex() + ".bak";
     }
     return name;
@@ -89,6 +96,19 @@ OpenedFile createUnderNewName(const std::string& folder, NameFor nameFor, Create
 
 // ---- A file the save made, removed on every way out unless it is kept -----------------
 
+// A scanner, an indexer or a sync client may hold a file the save made for a
+// moment: it is waited for as a busy note is. A file that still stays holds
+// nothing the note lacks.
+void removeMadeFile(const std::string& path) {
+    for (int attempt = 0;; ++attempt) {
+        const FsStatus removed = removeSaveFile(path);
+        if (removed.ok || !isBusy(removed.code) || attempt == busyRetries) {
+            return;
+        }
+        waitForBusyFile(attempt);
+    }
+}
+
 struct MadeFile {
     SaveFile file;
     bool keep = false;
@@ -99,7 +119,7 @@ struct MadeFile {
     ~MadeFile() {
         closeSaveFile(file);
         if (!keep && !file.path.empty()) {
-            removeSaveFile(file.path);
+            removeMadeFile(file.path);
         }
     }
 };
@@ -115,9 +135,9 @@ struct OpenNote {
 // ---- The rename ----------------------------------------------------------------------
 
 // The swap, waiting a little for a note that is busy.
-RenameResult renameWaitingForBusy(const std::string& from, const std::string& to) {
+RenameResult renameWaitingForBusy(const SaveFile& file, const std::string& to) {
     for (int attempt = 0;; ++attempt) {
-        RenameResult renamed = renameOver(from, to);
+        RenameResult renamed = renameOver(file, to);
         if (renamed.status.ok || renamed.moved || !isBusy(renamed.status.code) ||
             attempt == busyRetries) {
             return renamed;
@@ -149,13 +169,18 @@ struct Swap {
     bool refused = false; // the rename was refused (busy, 5 or 32): nothing changed
 };
 
-// Fills the temporary file and renames it over `target`.
+// Fills the temporary file, stores it, and renames it over `target` through
+// the handle that wrote it; the rename too is stored before the save is
+// said to be done.
 Swap fillAndSwap(MadeFile& temp, std::string_view bytes, const std::string& target) {
-    const FsStatus stored = fillAndStore(temp.file, bytes);
+    FsStatus stored = writeSaveFile(temp.file, bytes);
+    if (stored.ok) {
+        stored = storeSaveFile(temp.file);
+    }
     if (!stored.ok) {
         return {stored};
     }
-    const RenameResult renamed = renameWaitingForBusy(temp.file.path, target);
+    const RenameResult renamed = renameWaitingForBusy(temp.file, target);
     if (renamed.status.ok || renamed.moved) {
         // A rename that reported a failure yet took place was not confirmed
         // stored: the note holds the new text, and the user is told to save
@@ -181,10 +206,17 @@ bool sameNature(const FileNature& a, const FileNature& b) {
            a.attributes == b.attributes;
 }
 
+// Only a note known to have one name, no named streams and rules a new file
+// can be compared by: what the system did not tell counts as what a rename
+// would lose.
+bool renameLosesNothing(const NoteDescription& note) {
+    return note.status.ok && note.accessKnown && note.names == 1u && note.namedStreams == false;
+}
+
 // The rename is the whole save only when it changes nothing but the text.
 RenameOutcome saveByRename(const SaveTarget& target, const NoteDescription& note,
                            std::string_view bytes) {
-    if (!note.status.ok || note.names != 1 || note.namedStreams) {
+    if (!renameLosesNothing(note)) {
         return writeInPlaceInstead;
     }
     const FsStatus renameable = waitUntilRenameable(target.path);
@@ -211,22 +243,51 @@ RenameOutcome saveByRename(const SaveTarget& target, const NoteDescription& note
 
 // ---- Writing in place ----------------------------------------------------------------
 
-// Stores the note's old text whole under a new name, beside the note where
-// the folder takes new files, else in the user's temporary folder; a copy
-// that cannot be made as private as the note is not made there either.
-OpenedFile storeKeptCopy(const std::string& notePath, const FileNature& like,
+// Where a kept copy may go, in order: beside the note with the note's rules,
+// when they are known; else in the user's private folder, whose rules let in
+// the user alone (a note on a share must not leave its old text where the
+// share's rules do not follow it, nor in a temporary folder others may read).
+struct CopyPlace {
+    std::string folder;
+    KeptCopyRules rules;
+};
+
+std::vector<CopyPlace> keptCopyPlaces(const std::string& notePath, const NoteDescription& note) {
+    std::vector<CopyPlace> places;
+    if (note.accessKnown) {
+        places.push_back({folderOfSavePath(notePath), KeptCopyRules::asTheNote});
+    }
+    places.push_back({recoveryFolderPath(), KeptCopyRules::asItsFolder});
+    return places;
+}
+
+// Stores the note's old text whole under a new name, in the first place that
+// takes it, and its name on the device.
+OpenedFile storeKeptCopy(const std::string& notePath, const NoteDescription& note,
                          std::string_view oldBytes) {
     const std::string noteName(baseName(notePath));
     OpenedFile failed;
-    failed.status = fsFailure(FsStep::write, errorAccessDenied);
-    for (const std::string& folder : {folderOfSavePath(notePath), temporaryFolder()}) {
-        if (folder.empty()) {
+    failed.status = keptCopyRefusal(); // no private folder to be named
+    for (const CopyPlace& place : keptCopyPlaces(notePath, note)) {
+        if (place.folder.empty()) {
             continue;
         }
+        if (place.rules == KeptCopyRules::asItsFolder) {
+            const FsStatus prepared = prepareRecoveryFolder(place.folder);
+            if (!prepared.ok) {
+                failed.status = prepared;
+                continue;
+            }
+        }
         OpenedFile created = createUnderNewName(
-            folder, [&](int attempt) { return keptCopyName(noteName, attempt); },
-            [&](const std::string& copyPath) { return createKeptCopy(copyPath, like); });
+            place.folder, [&](int attempt) { return keptCopyName(noteName, attempt); },
+            [&](const std::string& copyPath) {
+                return createKeptCopy(copyPath, note.nature, place.rules);
+            });
         if (!created.status.ok) {
+            if (!created.file.path.empty()) {
+                removeMadeFile(created.file.path); // made, then refused
+            }
             failed = created;
             continue;
         }
@@ -253,15 +314,15 @@ FsStatus saveInPlace(const std::string& notePath, const NoteDescription& note,
     }
     opened.file = open.file;
     if (!note.status.ok) {
-        // Without the note's access rules its kept copy could not be made
-        // private like it: nothing changes.
+        // Without the note's marks its kept copy could not be made like it
+        // (an encrypted note's copy in the clear): nothing changes.
         return withStep(note.status, FsStep::open);
     }
     const FsContent old = readSaveFile(opened.file);
     if (!old.status.ok) {
         return withStep(old.status, FsStep::read);
     }
-    const OpenedFile stored = storeKeptCopy(notePath, note.nature, old.bytes);
+    const OpenedFile stored = storeKeptCopy(notePath, note, old.bytes);
     if (!stored.status.ok) {
         return withStep(stored.status, FsStep::write);
     }
@@ -269,17 +330,20 @@ FsStatus saveInPlace(const std::string& notePath, const NoteDescription& note,
     if (beforeInPlace) {
         beforeInPlace(copy.file.path);
     }
+    // From here the note may hold part of the new text, so the copy stays on
+    // every way out, an exception's too, until the note is whole again.
+    copy.keep = true;
     const FsStatus rewritten = rewriteInPlace(opened.file, bytes);
     if (rewritten.ok) {
+        removeMadeFile(copy.file.path);
         return {};
     }
-    // The note may hold part of the new text: the old one goes back, and the
-    // kept copy stays unless it did.
-    copy.keep = !rewriteInPlace(opened.file, old.bytes).ok;
     FsStatus failed = withStep(rewritten, FsStep::write);
-    if (copy.keep) {
-        failed.keptCopy = copy.file.path;
+    if (rewriteInPlace(opened.file, old.bytes).ok) {
+        removeMadeFile(copy.file.path);
+        return failed;
     }
+    failed.keptCopy = copy.file.path;
     return failed;
 }
 
@@ -303,6 +367,11 @@ FsStatus saveNewNote(std::string_view path, const SaveTarget& target, std::strin
 }
 
 } // namespace
+
+FsStatus keptCopyRefusal() {
+    return fsFailureText(FsStep::write, "Its old text could not be kept as privately as the note, "
+                                        "so the note was left as it was.");
+}
 
 FsStatus fsReplaceFile(std::string_view path, std::string_view bytes,
                        const BeforeInPlaceWrite& beforeInPlace) {

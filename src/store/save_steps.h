@@ -11,6 +11,7 @@
 #include "store/fs.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,8 +38,15 @@ struct FileNature {
 struct NoteDescription {
     FsStatus status; // not ok when the note could not be asked: nothing is then known
     FileNature nature;
-    std::uint32_t names = 1;   // hard links: more than one means the note has other names
-    bool namedStreams = false; // data beside the text that a new file would not have
+    // Its owner and access rules were read (a note that refuses READ_CONTROL,
+    // or a volume that answers no security query, does not tell them): only
+    // then can another file be made like it.
+    bool accessKnown = false;
+    // Its names (hard links) and whether it has named streams, data beside
+    // the text that a new file would not have; std::nullopt where the system
+    // did not tell.
+    std::optional<std::uint32_t> names;
+    std::optional<bool> namedStreams;
 };
 NoteDescription describeNote(const std::string& path);
 
@@ -56,15 +64,28 @@ struct OpenedFile {
     SaveFile file;
 };
 // Makes a new file at exactly `path`, never following or replacing anything
-// there (code 80 or 183 when the name is taken), open for writing, asked for
-// at creation with what can only be given then (encryption, the hidden and
-// system marks). `like` is nullptr for a new note's plain file.
+// there (code 80 or 183 when the name is taken), open for writing and for
+// renaming, asked for at creation with what can only be given then
+// (encryption, the hidden and system marks). `like` is nullptr for a new
+// note's plain file.
 OpenedFile createSaveFile(const std::string& path, const FileNature* like);
+// Whose access rules a kept copy has from its creation on.
+enum class KeptCopyRules {
+    // The note's, beside the note: checked, on a system found to keep rules
+    // as they are given, so that a private note's old text is never open to
+    // anyone the note is not, not even for an instant.
+    asTheNote,
+    // Those its folder gives its files, in a folder for the user alone.
+    asItsFolder,
+};
 // Makes the new file for a kept copy at exactly `path`, as createSaveFile
-// does, with `like`'s access rules from its creation on, checked: a private
-// note's old text is never open to anyone the note is not, not even for an
-// instant. A copy that cannot be made so is not made (code 5).
-OpenedFile createKeptCopy(const std::string& path, const FileNature& like);
+// does, with the rules `rules` names and `like`'s hidden, not-indexed and
+// encrypted marks. A copy that cannot be made so is refused with
+// keptCopyRefusal(): closed, and named in `file.path` for the save to remove.
+OpenedFile createKeptCopy(const std::string& path, const FileNature& like, KeptCopyRules rules);
+// The program's own refusal of a kept copy (no system code): the old text
+// could not be kept as privately as the note.
+FsStatus keptCopyRefusal();
 // Gives an open new file the rest of `like`: owner and group where the
 // system lets them be given, access rules, compression, creation time. What
 // the system refuses is left for the comparison to find. False when the
@@ -80,15 +101,19 @@ struct NatureReading {
 NatureReading natureOf(const SaveFile& file);
 
 FsStatus writeSaveFile(const SaveFile& file, std::string_view bytes);
+// Stores what was written on the device; the file stays open. A failure is
+// the write's: the bytes may not be on the device.
+FsStatus storeSaveFile(const SaveFile& file);
 // Stores what was written on the device, then closes; closed either way.
 FsStatus storeAndClose(SaveFile& file);
 void closeSaveFile(SaveFile& file);
 // Stores the record of a new file's name on the device, so that the file is
-// found under it after a power cut (the folder's entry, where the system
-// does not journal it itself).
+// found under it after a power cut, where the system lets a program tell it
+// (the stand-in fsyncs the folder; Windows has no call for a folder's entries
+// alone, and the flush that stored the file is what a program can do).
 void storeNameOf(const std::string& path);
-// Removes a file the save made; a failure leaves it, which loses no text.
-void removeSaveFile(const std::string& path);
+// Removes a file the save made, once: the system's answer.
+FsStatus removeSaveFile(const std::string& path);
 
 // Whether the note's name may be taken over by a rename, asked before
 // anything is made: ok, or the system's refusal (a busy note: 32 or 5).
@@ -98,12 +123,18 @@ struct RenameResult {
     FsStatus status;
     bool moved = false; // the rename failed, yet `from` left its name: it did take place
 };
-// Renames `from` over `to` in one step, replacing it; the folder's record of
-// the rename is stored before it returns.
+// Renames the open file over `to` in one step, replacing it, through the
+// file's own handle, then stores the rename on the device as far as the
+// system lets a program (on Windows a flush of that handle, natively an fsync
+// of the folder; what each promises is written at each). A rename that took
+// place but could not be stored so is `moved`, with the failure. The file
+// stays open.
+RenameResult renameOver(const SaveFile& file, const std::string& to);
+// The same for a file that is not open: it is opened for the rename.
 RenameResult renameOver(const std::string& from, const std::string& to);
 
 // Opens the note itself for reading and writing, sharing it with programs
-// that share it.
+// that share it; where its rules refuse READ_CONTROL, for its text alone.
 OpenedFile openNoteInPlace(const std::string& path);
 FsContent readSaveFile(const SaveFile& file);
 // Makes the open note's content `bytes`: the room is taken before a byte
@@ -111,7 +142,5 @@ FsContent readSaveFile(const SaveFile& file);
 // start, the note cut to its length and stored on the device.
 FsStatus rewriteInPlace(const SaveFile& file, std::string_view bytes);
 
-// The folder for the user's temporary files; empty when there is none.
-std::string temporaryFolder();
 std::string joinSavePath(const std::string& folder, std::string_view name);
 std::string folderOfSavePath(const std::string& path);

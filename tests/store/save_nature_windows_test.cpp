@@ -62,25 +62,6 @@ std::string accessRulesOf(const std::wstring& path) {
     return accessRulesIn(record.data());
 }
 
-std::vector<BYTE> currentUserSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        return {};
-    }
-    DWORD needed = 0;
-    (void)GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
-    std::vector<BYTE> user(needed);
-    const bool told =
-        needed != 0 && GetTokenInformation(token, TokenUser, user.data(), needed, &needed);
-    CloseHandle(token);
-    if (!told) {
-        return {};
-    }
-    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
-    const auto* first = static_cast<const BYTE*>(sid);
-    return std::vector<BYTE>(first, first + GetLengthSid(sid));
-}
-
 // Gives the file a protected DACL that lets in only the user running the
 // test: rules a new file in the folder does not get.
 bool makePrivate(const std::wstring& path) {
@@ -148,9 +129,14 @@ bool isTemporaryFile(const std::wstring& path) {
     return path.ends_with(L".tmp");
 }
 
+// Records the files the save makes; the note itself, opened to be asked
+// and to be written, is let through.
 HANDLE WINAPI stagedCreateFile(LPCWSTR path, DWORD access, DWORD sharing,
                                LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                                HANDLE model) {
+    if (disposition != CREATE_NEW) {
+        return CreateFileW(path, access, sharing, security, disposition, flags, model);
+    }
     Creation creation{path, flags, {}, false};
     if (security != nullptr && security->lpSecurityDescriptor != nullptr) {
         creation.rulesAtCreation = accessRulesIn(security->lpSecurityDescriptor);
@@ -224,7 +210,7 @@ constexpr Staging rulesIgnored{Rules::ignored};
 constexpr Staging copyRefused{Rules::asTheSystemDoes, ERROR_DISK_FULL, always};
 constexpr Staging bothRefused{Rules::refused, ERROR_DISK_FULL, always};
 // The kept copy is asked for beside the note first, then in the user's
-// temporary folder.
+// private folder.
 constexpr Staging copyRefusedBesideTheNote{Rules::asTheSystemDoes, ERROR_ACCESS_DENIED, 1};
 
 // Which way the save went: the marks its temporary file was asked for at
@@ -241,17 +227,26 @@ const Way byRename{hidden, false};
 const Way inPlaceAfterTrying{hidden, true};
 const Way straightInPlace{std::nullopt, true};
 
-// The save's failure, always at "write" (0: saved), and what every name of
-// the note holds afterwards.
+// The save's failure, always at "write": the system's message for a code, or
+// the program's own text (none of either: saved); and what every name of the
+// note holds afterwards.
 struct Result {
     DWORD failureCode;
+    const char* ownText;
     const char* textAfter;
 };
 
-constexpr Result saved{0, "new text\n"};
-constexpr Result diskFullUnchanged{ERROR_DISK_FULL, "old text\n"};
+constexpr Result saved{0, nullptr, "new text\n"};
+constexpr Result diskFullUnchanged{ERROR_DISK_FULL, nullptr, "old text\n"};
 // No copy as private as the note could be made: nothing changes.
-constexpr Result refusedUnchanged{ERROR_ACCESS_DENIED, "old text\n"};
+constexpr const char* notAsPrivate =
+    "Its old text could not be kept as privately as the note, so the note was left as it was.";
+constexpr Result refusedUnchanged{0, notAsPrivate, "old text\n"};
+
+std::string failureMessage(const Result& result) {
+    return result.ownText != nullptr ? std::string(result.ownText)
+                                     : systemMessage(result.failureCode);
+}
 
 struct NatureCase {
     const char* label;
@@ -309,11 +304,11 @@ TEST_P(SaveNatureTest, NoteKeepsWhatItIsAndHoldsTheOldOrTheNewText) {
 
     const WriteOutcome written = writeNote(path, "new text\r\n");
 
-    if (c.result.failureCode == 0) {
+    if (c.result.failureCode == 0 && c.result.ownText == nullptr) {
         EXPECT_TRUE(written.ok) << written.failureText;
     } else {
-        EXPECT_EQ(written.failureText, "Could not save file:\nwrite " + path + ": " +
-                                           systemMessage(c.result.failureCode));
+        EXPECT_EQ(written.failureText,
+                  "Could not save file:\nwrite " + path + ": " + failureMessage(c.result));
     }
     for (const std::string& name : names) {
         EXPECT_EQ(systemBytes(notePath(name)), std::optional<std::string>(c.result.textAfter))
@@ -321,6 +316,7 @@ TEST_P(SaveNatureTest, NoteKeepsWhatItIsAndHoldsTheOldOrTheNewText) {
     }
     EXPECT_NE(GetFileAttributesW(note.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_EQ(namesIn(notes()), names);
+    EXPECT_EQ(namesIn(privateFolder()), std::vector<std::string>{});
     for (const Creation& creation : stage.creations) {
         if (creation.made) {
             EXPECT_EQ(GetFileAttributesW(creation.path.c_str()), INVALID_FILE_ATTRIBUTES)
@@ -339,6 +335,8 @@ TEST_P(SaveNatureTest, NoteKeepsWhatItIsAndHoldsTheOldOrTheNewText) {
     if (keptCopy != nullptr) {
         EXPECT_EQ(keptCopy->rulesAtCreation, noteRules)
             << "the old text is never open to more than the note is";
+        // Every note here is hidden; its copy is hidden from its creation on.
+        EXPECT_EQ(keptCopy->flags & hidden, hidden);
     }
     if (c.staging.rules != Rules::asTheSystemDoes) {
         EXPECT_TRUE(std::any_of(stage.rulesSetOn.begin(), stage.rulesSetOn.end(), isTemporaryFile))
@@ -363,7 +361,7 @@ const NatureCase natureCases[] = {
     {"NoKeptCopyForTwoNames", twoNames, copyRefused, straightInPlace, diskFullUnchanged},
     {"NoKeptCopyForAPrivateNote", privateNote, bothRefused, inPlaceAfterTrying, diskFullUnchanged},
     // A folder that takes no new files: the old text is kept in the user's
-    // temporary folder instead.
+    // private folder instead.
     {"KeptCopyElsewhere", twoNames, copyRefusedBesideTheNote, straightInPlace, saved},
 };
 
@@ -374,9 +372,9 @@ using KeptCopyTest = SaveNatureTest;
 // The old text of an encrypted note is no more readable on the disk in its
 // kept copy than in the note: the copy is asked for encryption at its
 // creation, as the temporary file is, and a copy that reads back unencrypted
-// (as every file made here does) is not kept: the save fails before the note
-// changes. The second name sends the save in place whether or not the
-// system encrypts.
+// (as every file made here does) is not kept, beside the note or in the
+// private folder: the save fails before the note changes. The second name
+// sends the save in place whether or not the system encrypts.
 TEST_F(KeptCopyTest, KeptCopyOfAnEncryptedNoteIsEncryptedOrNotMade) {
     const std::string path = notePath("note.md");
     const std::wstring note = systemForm(path);
@@ -389,15 +387,17 @@ TEST_F(KeptCopyTest, KeptCopyOfAnEncryptedNoteIsEncryptedOrNotMade) {
 
     const WriteOutcome written = writeNote(path, "new text\r\n");
 
-    EXPECT_EQ(written.failureText,
-              "Could not save file:\nwrite " + path + ": " + systemMessage(ERROR_ACCESS_DENIED));
-    const Creation* keptCopy = madeFor(stage.creations, isKeptCopy);
-    ASSERT_NE(keptCopy, nullptr);
-    EXPECT_EQ(keptCopy->flags & encrypted, encrypted)
-        << "asked for " << std::hex << keptCopy->flags << " at the creation of "
-        << pathText(fs::path(keptCopy->path));
+    EXPECT_EQ(written.failureText, "Could not save file:\nwrite " + path + ": " + notAsPrivate);
+    ASSERT_FALSE(stage.creations.empty());
+    for (const Creation& keptCopy : stage.creations) {
+        ASSERT_TRUE(isKeptCopy(keptCopy.path));
+        EXPECT_EQ(keptCopy.flags & encrypted, encrypted)
+            << "asked for " << std::hex << keptCopy.flags << " at the creation of "
+            << pathText(fs::path(keptCopy.path));
+    }
     EXPECT_EQ(readBytes(notes() / "note.md"), "old text\n");
     EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"note.md", "second name.md"}));
+    EXPECT_EQ(namesIn(privateFolder()), std::vector<std::string>{});
 }
 
 } // namespace

@@ -24,6 +24,22 @@ namespace {
 
 // The record of the RemovalRecord that lives, if one does.
 SharedRecord* recording = nullptr;
+int removalsToRefuse = 0;
+std::function<void(const fs::path&, bool)> syncNoted;
+
+void noteSync(int fd) {
+    if (!syncNoted) {
+        return;
+    }
+    struct stat info {};
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length > 0 && fstat(fd, &info) == 0) {
+        syncNoted(fs::path(std::string(target, static_cast<std::size_t>(length))),
+                  S_ISDIR(info.st_mode));
+    }
+}
 
 void noteRemoval(const char* path) {
     if (recording == nullptr || recording->removedCount == std::size(recording->removed)) {
@@ -55,7 +71,19 @@ void noteRemoval(const char* path) {
 // removes the file as the C library's would.
 extern "C" int unlink(const char* path) noexcept {
     store_test::noteRemoval(path);
+    if (store_test::removalsToRefuse > 0) {
+        --store_test::removalsToRefuse;
+        errno = EBUSY;
+        return -1;
+    }
     return static_cast<int>(syscall(SYS_unlinkat, AT_FDCWD, path, 0));
+}
+
+// The save stores files and folders with fsync(2), which likewise reaches this
+// program's own: a SyncWatch is told of each.
+extern "C" int fsync(int fd) {
+    store_test::noteSync(fd);
+    return static_cast<int>(syscall(SYS_fsync, fd));
 }
 
 namespace store_test {
@@ -89,6 +117,20 @@ std::vector<RemovedFile> RemovalRecord::removed() const {
     return files;
 }
 
+void refuseRemovals(int count) {
+    removalsToRefuse = count;
+}
+
+// ---- What the save stored on the device -----------------------------------------------
+
+SyncWatch::SyncWatch(std::function<void(const fs::path& synced, bool folder)> noted) {
+    syncNoted = std::move(noted);
+}
+
+SyncWatch::~SyncWatch() {
+    syncNoted = nullptr;
+}
+
 // ---- The setting a save test runs in ---------------------------------------------------
 
 TemporaryFolderSetting::TemporaryFolderSetting(const fs::path& folder) {
@@ -104,6 +146,7 @@ TemporaryFolderSetting::~TemporaryFolderSetting() {
 
 void SaveRuleTest::SetUp() {
     NotesTest::SetUp();
+    refuseRemovals(0);
     fs::create_directories(temporary());
     temporaryFolderSetting.emplace(temporary());
 }

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,6 +59,22 @@ public:
 
 private:
     SharedRecord* record = nullptr;
+};
+
+// Makes the next `count` removals (unlink) fail with EBUSY, as a file another
+// program holds a moment would refuse on Windows; they are still recorded.
+void refuseRemovals(int count);
+
+// ---- What the save stored on the device -----------------------------------------------
+
+// Calls `noted` with the path of every file or folder fsync(2) is asked for
+// while it lives (this test program's own fsync: the save's calls reach it).
+class SyncWatch {
+public:
+    explicit SyncWatch(std::function<void(const fs::path& synced, bool folder)> noted);
+    ~SyncWatch();
+    SyncWatch(const SyncWatch&) = delete;
+    SyncWatch& operator=(const SyncWatch&) = delete;
 };
 
 // ---- The setting a save test runs in ---------------------------------------------------

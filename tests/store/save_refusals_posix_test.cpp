@@ -1,8 +1,10 @@
 // What the save does where it cannot do as it would (store/save.cpp), through
 // the POSIX stand-in: a disk too full or read-only for the new text fails
 // before the note changes; a notes folder that takes no new files has the
-// kept copy made in $TMPDIR; a name that stands beside the note is never
-// taken for the kept copy, nor is one other programs could not open.
+// kept copy made in the user's private folder, never in $TMPDIR; a name that
+// stands beside the note is never taken for the kept copy, nor is one other
+// programs could not open, and names that copies left behind never make a
+// save fail.
 #include "save_observer_posix.h"
 
 #include "store/fs.h"
@@ -134,14 +136,14 @@ const ReadOnlyDiskCase readOnlyDiskCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, SaveOnAReadOnlyDisk, ::testing::ValuesIn(readOnlyDiskCases),
                          LabelName());
 
-// ---- A folder that takes no new files: the kept copy in $TMPDIR -------------------------
+// ---- A folder that takes no new files: the kept copy in the private folder ------------
 
-enum class TemporaryFolder { takesFiles, refusesFiles, missing };
+enum class PrivateFolder { made, blocked, unnamed };
 
 struct RefusingFolderCase {
     const char* label;
     mode_t mode;
-    TemporaryFolder temporary;
+    PrivateFolder privateFolder;
     const char* failure; // nullptr when the save succeeds
 };
 
@@ -149,33 +151,30 @@ class SaveInAFolderThatTakesNoNewFiles : public SaveRuleTest,
                                          public ::testing::WithParamInterface<RefusingFolderCase> {
 };
 
-TEST_P(SaveInAFolderThatTakesNoNewFiles, KeepsTheOldTextInTheTemporaryFolder) {
+TEST_P(SaveInAFolderThatTakesNoNewFiles, KeepsTheOldTextInThePrivateFolder) {
     const RefusingFolderCase& c = GetParam();
-    const fs::path tmpdir = temporary();
-    if (c.temporary == TemporaryFolder::missing) {
-        fs::remove(tmpdir);
-    }
     const fs::path note = notes() / "note.md";
     writeBytes(note, "old text\n");
     ASSERT_TRUE(chmodded(note, c.mode));
+    switch (c.privateFolder) {
+    case PrivateFolder::made: break;
+    case PrivateFolder::blocked:
+        writeBytes(root / "local", "a file where a folder would be");
+        break;
+    case PrivateFolder::unnamed:
+        setEnvironment("LOCALAPPDATA", std::nullopt);
+        setEnvironment("USERPROFILE", std::nullopt);
+        break;
+    }
     const Facts before = factsOf(note);
     RemovalRecord removals;
     FolderWatch notesWatch(notes());
-    std::optional<FolderWatch> temporaryWatch;
-    if (c.temporary != TemporaryFolder::missing) {
-        temporaryWatch.emplace(tmpdir);
-    }
+    FolderWatch temporaryWatch(temporary());
     fs::permissions(notes(), fs::perms::owner_write, fs::perm_options::remove);
-    if (c.temporary == TemporaryFolder::refusesFiles) {
-        fs::permissions(tmpdir, fs::perms::owner_write, fs::perm_options::remove);
-    }
 
     const WriteOutcome outcome = writeNote(notePath("note.md"), "new text\n");
 
     fs::permissions(notes(), fs::perms::owner_write, fs::perm_options::add);
-    if (c.temporary == TemporaryFolder::refusesFiles) {
-        fs::permissions(tmpdir, fs::perms::owner_write, fs::perm_options::add);
-    }
     const Facts after = factsOf(note);
     EXPECT_EQ(after.inode, before.inode);
     EXPECT_EQ(after.mode, c.mode) << std::oct << after.mode;
@@ -183,31 +182,33 @@ TEST_P(SaveInAFolderThatTakesNoNewFiles, KeepsTheOldTextInTheTemporaryFolder) {
     if (c.failure == nullptr) {
         EXPECT_TRUE(outcome.ok) << outcome.failureText;
         EXPECT_EQ(readBytes(note), "new text\n");
-        ASSERT_TRUE(temporaryWatch.has_value());
-        EXPECT_EQ(temporaryWatch->made(), Names{"note.md.bak"});
+        // The old text was the user's alone while it was kept.
         ASSERT_EQ(removed.size(), 1u);
-        EXPECT_EQ(removed[0].path, tmpdir / "note.md.bak");
+        EXPECT_EQ(removed[0].path, privateFolder() / "note.md.bak");
         EXPECT_EQ(removed[0].bytes, "old text\n");
-        EXPECT_EQ(removed[0].mode, c.mode) << std::oct << removed[0].mode;
+        EXPECT_EQ(removed[0].mode, 0600u) << std::oct << removed[0].mode;
+        EXPECT_EQ(factsOf(privateFolder()).mode, 0700u)
+            << std::oct << factsOf(privateFolder()).mode;
     } else {
         EXPECT_EQ(outcome.failureText,
                   "Could not save file:\nwrite " + notePath("note.md") + ": " + c.failure);
         EXPECT_EQ(readBytes(note), "old text\n");
         EXPECT_TRUE(removed.empty());
     }
-    if (c.temporary != TemporaryFolder::missing) {
-        EXPECT_EQ(namesIn(tmpdir), Names{});
-    }
+    EXPECT_EQ(namesIn(privateFolder()), Names{});
+    EXPECT_EQ(temporaryWatch.made(), Names{});
     EXPECT_EQ(notesWatch.made(), Names{});
     EXPECT_EQ(namesIn(notes()), Names{"note.md"});
 }
 
 const RefusingFolderCase refusingFolderCases[] = {
-    {"KeptCopyInTheTemporaryFolder", 0644, TemporaryFolder::takesFiles, nullptr},
-    {"PrivateKeptCopyInTheTemporaryFolder", 0600, TemporaryFolder::takesFiles, nullptr},
-    {"TemporaryFolderRefusesToo", 0644, TemporaryFolder::refusesFiles, "Access is denied."},
-    {"TemporaryFolderMissing", 0644, TemporaryFolder::missing,
+    {"KeptCopyInThePrivateFolder", 0644, PrivateFolder::made, nullptr},
+    {"PrivateNotesKeptCopyInThePrivateFolder", 0600, PrivateFolder::made, nullptr},
+    // The last refusal is told: where the private folder was to be made, else
+    // the notes folder's.
+    {"PrivateFolderCannotBeMade", 0644, PrivateFolder::blocked,
      "The system cannot find the path specified."},
+    {"NoPrivateFolderNamed", 0644, PrivateFolder::unnamed, "Access is denied."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveInAFolderThatTakesNoNewFiles,
@@ -286,6 +287,16 @@ TEST_P(SaveKeptCopyName, IsTheFirstFreeNameThatOtherProgramsCanOpen) {
     }
 }
 
+// "note.md.bak", "note.md.2.bak", ... "note.md.<count>.bak": copies earlier
+// saves left behind.
+std::vector<StandingName> leftCopies(int count) {
+    std::vector<StandingName> left{{"note.md.bak", Standing::file}};
+    for (int number = 2; number <= count; ++number) {
+        left.push_back({"note.md." + std::to_string(number) + ".bak", Standing::file});
+    }
+    return left;
+}
+
 const std::string name196 = std::string(193, 'n') + ".md"; // "<name>.bak": 200 bytes
 const std::string name197 = std::string(194, 'n') + ".md";
 
@@ -307,6 +318,10 @@ const KeptCopyNameCase keptCopyNameCases[] = {
      name196,
      {{name196 + ".bak", Standing::file}},
      ".~vn<hex>.bak"},
+    // Leftovers never make a save fail: past the numbered names, a short one.
+    {"TwentyLeftCopiesStand", "note.md", leftCopies(20), ".~vn<hex>.bak"},
+    {"HundredLeftCopiesStand", "note.md", leftCopies(100), ".~vn<hex>.bak"},
+    {"NineteenLeftCopiesStand", "note.md", leftCopies(19), "note.md.20.bak"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveKeptCopyName, ::testing::ValuesIn(keptCopyNameCases),

@@ -1,9 +1,10 @@
 // How a save puts the new text in place on Windows and under Wine: one rename
 // over the note, so the note's name never stands empty; each way that rename
-// can fail, staged through the backend's two rename calls (by handle with
-// POSIX semantics first, then MoveFileExW), leaves the old or the new text
-// under the note's name and nothing else in the folder; a note that is a link
-// keeps being a link.
+// can fail, staged through the backend's two renames by the temporary file's
+// handle (with POSIX semantics first, then the plain one), leaves the old or
+// the new text under the note's name and nothing else in the folder; the
+// rename is flushed through that handle before the save is done; a note that
+// is a link keeps being a link.
 #include "store_fixture.h"
 #include "windows_files.h"
 
@@ -114,8 +115,8 @@ TEST_F(SwapTest, NoteNameNeverLeavesTheFolderDuringASave) {
 
 // ---- Each way the swap can fail ------------------------------------------------------
 
-// What a staged rename call does: fail with `error` the first `failures`
-// times (after renaming when `renamesFirst`), then rename.
+// What a staged rename does: fail with `error` the first `failures` times
+// (after renaming when `renamesFirst`), then rename.
 struct CallStage {
     DWORD error = 0;
     int failures = 0;
@@ -124,21 +125,35 @@ struct CallStage {
 
 constexpr int always = 1000;
 constexpr CallStage renames{};
-// How a system without the rename by handle with POSIX semantics answers
-// (Wine among them): the save falls back to MoveFileExW.
+// How a system or volume without the rename with POSIX semantics answers
+// (Wine among them): the save falls back to the plain rename.
 constexpr CallStage lacking{ERROR_INVALID_PARAMETER, always};
 
-// One staged rename call and what the save asked of it last.
+// One staged rename and what the save asked of it last.
 struct StagedCall {
     CallStage stage;
     int calls = 0;
     std::wstring from;
     std::wstring to;
     DWORD flags = 0;
+    HANDLE handle = nullptr;
 };
 
-StagedCall posixRename;
-StagedCall moveFile;
+StagedCall posixRename; // FileRenameInfoEx
+StagedCall plainRename; // FileRenameInfo
+
+// The save's renames and flushes in order, each with the handle it went
+// through; a flush fails with `flushFailure` after a rename, with
+// `storeFailure` before one.
+struct HandleEvent {
+    enum Kind { renamed, flushed } kind;
+    HANDLE handle;
+};
+std::vector<HandleEvent> handleEvents;
+DWORD flushFailure = 0;
+DWORD storeFailure = 0;
+
+constexpr auto fileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 template <class Rename> BOOL answer(StagedCall& call, Rename rename) {
     ++call.calls;
@@ -164,26 +179,40 @@ std::wstring win32FormOf(const std::wstring& ntPath) {
     return L"\\\\?\\" + ntPath.substr(4);
 }
 
-BOOL WINAPI stagedPosixRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
-                              DWORD size) {
-    EXPECT_EQ(static_cast<int>(kind), 22) << "FileRenameInfoEx";
+BOOL WINAPI stagedRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
+                         DWORD size) {
+    EXPECT_TRUE(kind == fileRenameInfoEx || kind == FileRenameInfo) << static_cast<int>(kind);
+    StagedCall& call = kind == fileRenameInfoEx ? posixRename : plainRename;
     const auto* record = static_cast<const FILE_RENAME_INFO*>(information);
-    std::copy_n(static_cast<const BYTE*>(information), sizeof posixRename.flags,
-                reinterpret_cast<BYTE*>(&posixRename.flags));
-    posixRename.to.assign(record->FileName, record->FileNameLength / sizeof(wchar_t));
-    posixRename.from = finalPathOf(file);
-    return answer(posixRename, [&] {
-        // The older rename by the same handle, which every system has, stands
-        // in for it; its first byte, "replace if exists", is set by the flags.
+    std::copy_n(static_cast<const BYTE*>(information), sizeof call.flags,
+                reinterpret_cast<BYTE*>(&call.flags));
+    call.to.assign(record->FileName, record->FileNameLength / sizeof(wchar_t));
+    call.from = finalPathOf(file);
+    call.handle = file;
+    const BOOL renamed = answer(call, [&] {
+        // The plain rename by the same handle, which every system has, stands
+        // in for the one with POSIX semantics; its first byte, "replace if
+        // exists", is set by the flags.
         return SetFileInformationByHandle(file, FileRenameInfo, information, size);
     });
+    if (renamed) {
+        handleEvents.push_back({HandleEvent::renamed, file});
+    }
+    return renamed;
 }
 
-BOOL WINAPI stagedMoveFile(LPCWSTR from, LPCWSTR to, DWORD flags) {
-    moveFile.from = from;
-    moveFile.to = to;
-    moveFile.flags = flags;
-    return answer(moveFile, [&] { return MoveFileExW(from, to, flags); });
+BOOL WINAPI stagedFlush(HANDLE file) {
+    const bool afterRename =
+        std::any_of(handleEvents.begin(), handleEvents.end(), [&](const HandleEvent& event) {
+            return event.kind == HandleEvent::renamed && event.handle == file;
+        });
+    const DWORD failure = afterRename ? flushFailure : storeFailure;
+    if (failure != 0) {
+        SetLastError(failure);
+        return FALSE;
+    }
+    handleEvents.push_back({HandleEvent::flushed, file});
+    return FlushFileBuffers(file);
 }
 
 // What a save ends in: its failure (none when `failureStep` is nullptr), the
@@ -215,8 +244,10 @@ struct SwapCase {
     const char* label;
     bool noteBefore;
     CallStage posixRename;
-    CallStage moveFile;
+    CallStage plainRename;
     Outcome outcome;
+    DWORD flushFailure = 0; // the flush after the rename fails with this code
+    DWORD storeFailure = 0; // the flush of the filled temporary file fails with this code
 };
 
 class StagedSwapTest : public NotesTest, public ::testing::WithParamInterface<SwapCase> {
@@ -224,13 +255,16 @@ protected:
     void SetUp() override {
         NotesTest::SetUp();
         posixRename = StagedCall{};
-        moveFile = StagedCall{};
+        plainRename = StagedCall{};
+        handleEvents.clear();
+        flushFailure = 0;
+        storeFailure = 0;
+        forgetVolumesWithoutPosixRename();
     }
 
 private:
-    StagedSeam<decltype(renameByHandleForSwap)> renameByHandle{renameByHandleForSwap,
-                                                               stagedPosixRename};
-    StagedSeam<decltype(moveFileForSwap)> moveFileEx{moveFileForSwap, stagedMoveFile};
+    StagedSeam<decltype(renameByHandleForSwap)> renameByHandle{renameByHandleForSwap, stagedRename};
+    StagedSeam<decltype(flushForSave)> flush{flushForSave, stagedFlush};
 };
 
 TEST_P(StagedSwapTest, NoteHoldsTheOldOrTheNewTextAndNothingElseStays) {
@@ -245,7 +279,9 @@ TEST_P(StagedSwapTest, NoteHoldsTheOldOrTheNewTextAndNothingElseStays) {
         ASSERT_TRUE(noteBefore);
     }
     posixRename.stage = c.posixRename;
-    moveFile.stage = c.moveFile;
+    plainRename.stage = c.plainRename;
+    flushFailure = c.flushFailure;
+    storeFailure = c.storeFailure;
 
     const WriteOutcome written = writeNote(path, "new text\r\n");
 
@@ -256,18 +292,21 @@ TEST_P(StagedSwapTest, NoteHoldsTheOldOrTheNewTextAndNothingElseStays) {
                                            expected.failureStep + " " + path + ": " +
                                            systemMessage(expected.failureCode));
     }
-    EXPECT_GE(posixRename.calls, 1);
-    EXPECT_EQ(posixRename.flags, 0x1u | 0x2u) << "REPLACE_IF_EXISTS | POSIX_SEMANTICS";
-    if (moveFile.calls > 0) {
-        EXPECT_EQ(moveFile.flags,
-                  static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    if (c.storeFailure == 0) {
+        EXPECT_GE(posixRename.calls, 1);
+        EXPECT_EQ(posixRename.flags, 0x1u | 0x2u) << "REPLACE_IF_EXISTS | POSIX_SEMANTICS";
+    }
+    if (plainRename.calls > 0) {
+        EXPECT_EQ(plainRename.flags, 0x1u) << "ReplaceIfExists";
+        EXPECT_EQ(plainRename.handle, posixRename.handle) << "one handle, the temporary file's";
     }
     EXPECT_EQ(systemBytes(path),
               expected.textAfter ? std::optional<std::string>(expected.textAfter) : std::nullopt);
     const std::vector<std::string> left =
         expected.textAfter ? std::vector<std::string>{"note.md"} : std::vector<std::string>{};
     EXPECT_EQ(namesIn(notes()), left);
-    if (expected.textAfter != nullptr) {
+    EXPECT_EQ(namesIn(privateFolder()), std::vector<std::string>{});
+    if (expected.textAfter != nullptr && posixRename.calls > 0) {
         EXPECT_EQ(identityOf(win32FormOf(posixRename.to)), identityOf(systemForm(path)))
             << "the rename by handle names the note";
     }
@@ -275,6 +314,18 @@ TEST_P(StagedSwapTest, NoteHoldsTheOldOrTheNewTextAndNothingElseStays) {
         EXPECT_NE(GetFileAttributesW(systemForm(path).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
         EXPECT_EQ(identityOf(systemForm(path)) != noteBefore, expected.renamedOver)
             << "whether the note's name now names another file";
+    }
+    if (expected.renamedOver && expected.failureStep == nullptr) {
+        // The rename is stored before the save is told done: the handle that
+        // renamed is flushed after it.
+        const auto renamed =
+            std::find_if(handleEvents.begin(), handleEvents.end(), [](const HandleEvent& event) {
+                return event.kind == HandleEvent::renamed;
+            });
+        ASSERT_NE(renamed, handleEvents.end());
+        EXPECT_TRUE(std::any_of(renamed + 1, handleEvents.end(), [&](const HandleEvent& event) {
+            return event.kind == HandleEvent::flushed && event.handle == renamed->handle;
+        })) << "no flush of the renaming handle after the rename";
     }
 }
 
@@ -284,8 +335,8 @@ constexpr DWORD diskFull = ERROR_DISK_FULL;
 constexpr DWORD ioError = ERROR_IO_DEVICE;
 constexpr DWORD otherDevice = ERROR_NOT_SAME_DEVICE;
 
-// MoveFileExW's answers, on a system without the POSIX rename.
-const SwapCase moveCases[] = {
+// The plain rename's answers, on a system without the POSIX rename.
+const SwapCase plainRenameCases[] = {
     // A note that may be written but not renamed over is written in place.
     {"RefusedEveryTime", true, lacking, {refused, always}, savedInPlace},
     {"BusyEveryTime", true, lacking, {busy, always}, savedInPlace},
@@ -298,29 +349,37 @@ const SwapCase moveCases[] = {
     {"NotSameDevice", true, lacking, {otherDevice, always}, keptOldText(otherDevice)},
     {"RenamedButNotConfirmed", true, lacking, {ioError, 1, true}, unconfirmed(ioError)},
     {"NewNoteRenamedButNotConfirmed", false, lacking, {ioError, 1, true}, unconfirmed(ioError)},
+    // The rename took place but the flush that stores it failed.
+    {"RenamedButNotStored", true, lacking, renames, unconfirmed(ioError), ioError},
 };
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, StagedSwapTest, ::testing::ValuesIn(moveCases), LabelName());
+INSTANTIATE_TEST_SUITE_P(Outcomes, StagedSwapTest, ::testing::ValuesIn(plainRenameCases),
+                         LabelName());
 
 // The rename by handle with POSIX semantics, tried first.
 const SwapCase posixRenameCases[] = {
     {"Renames", true, renames, renames, savedByRename},
     {"RenamesANewNote", false, renames, renames, savedByRename},
     // Each answer of a system or volume that has no such rename falls back
-    // to MoveFileExW.
+    // to the plain rename.
     {"InvalidParameter", true, {ERROR_INVALID_PARAMETER, always}, renames, savedByRename},
     {"InvalidFunction", true, {ERROR_INVALID_FUNCTION, always}, renames, savedByRename},
     {"NotSupported", true, {ERROR_NOT_SUPPORTED, always}, renames, savedByRename},
     {"NotImplemented", true, {ERROR_CALL_NOT_IMPLEMENTED, always}, renames, savedByRename},
-    // A busy or refused note is not handed to MoveFileExW, which would fail
-    // alike: it is written in place.
+    {"FileSystemLimitation", true, {errorFileSystemLimitation, always}, renames, savedByRename},
+    // A busy or refused note is not handed to the plain rename, which would
+    // fail alike: it is written in place.
     {"RefusedEveryTime", true, {refused, always}, renames, savedInPlace},
     {"BusyEveryTime", true, {busy, always}, renames, savedInPlace},
     {"BusyOnce", true, {busy, 1}, renames, savedByRename},
     {"BusyForANewNote", false, {busy, always}, renames, newNoteNotMade(busy)},
-    // Any other failure is the save's: MoveFileExW is not tried.
+    // Any other failure is the save's: the plain rename is not tried.
     {"DeviceError", true, {ioError, always}, renames, keptOldText(ioError)},
     {"RenamedButNotConfirmed", true, {ioError, 1, true}, renames, unconfirmed(ioError)},
+    {"RenamedButNotStored", true, renames, renames, unconfirmed(ioError), ioError},
+    // The filled temporary file could not be stored: nothing is renamed, and
+    // the failure is the write's.
+    {"NotStoredBeforeTheRename", true, renames, renames, keptOldText(ioError), 0, ioError},
 };
 
 INSTANTIATE_TEST_SUITE_P(PosixRenameOutcomes, StagedSwapTest, ::testing::ValuesIn(posixRenameCases),

@@ -61,6 +61,10 @@ std::string readBytes(const fs::path& path) {
 
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
+    std::error_code missing;
+    if (!fs::exists(folder, missing)) {
+        return names;
+    }
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         names.push_back(pathText(entry.path().filename()));
     }
@@ -150,6 +154,9 @@ void StoreTest::SetUp() {
     if (const char* profile = std::getenv("USERPROFILE")) {
         savedProfile = profile;
     }
+    if (const char* local = std::getenv("LOCALAPPDATA")) {
+        savedLocalAppData = local;
+    }
     savedNotesDir = notesDir;
     std::random_device random;
     const std::string unique = std::to_string(random()) + std::to_string(random());
@@ -157,11 +164,15 @@ void StoreTest::SetUp() {
     fs::create_directories(root);
     // Tests that need a notes folder put it here; others set notesDir themselves.
     notesDir = storePath("notes");
+    // The user's private folder, where a kept copy goes that cannot be beside
+    // its note, is the test's own.
+    setEnvironment("LOCALAPPDATA", storePath("local"));
 }
 
 void StoreTest::TearDown() {
     fs::current_path(savedCurrentDirectory);
     setEnvironment("USERPROFILE", savedProfile);
+    setEnvironment("LOCALAPPDATA", savedLocalAppData);
     notesDir = savedNotesDir;
 #ifdef _WIN32
     removeTree(L"\\\\?\\" + root.wstring());

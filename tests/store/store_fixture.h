@@ -30,7 +30,7 @@ fs::path utf8Path(std::string_view text);
 void writeBytes(const fs::path& path, std::string_view bytes);
 std::string readBytes(const fs::path& path);
 
-// The names in a folder, sorted.
+// The names in a folder, sorted; none when it is not there.
 std::vector<std::string> namesIn(const fs::path& folder);
 
 // Names each case of a table of cases by its label.
@@ -87,12 +87,16 @@ protected:
     // `root`/`relative` as the store's path text, joined with a backslash as
     // the program joins paths.
     std::string storePath(std::string_view relative) const;
+    // The user's private folder (LOCALAPPDATA is `root`/local), where kept
+    // copies go that cannot be beside their notes.
+    fs::path privateFolder() const { return root / "local" / "Vintrel Notes" / "Recovery"; }
 
     fs::path root;
 
 private:
     fs::path savedCurrentDirectory;
     std::optional<std::string> savedProfile;
+    std::optional<std::string> savedLocalAppData;
     std::string savedNotesDir;
 };
 

@@ -62,9 +62,10 @@ std::wstring systemForm(std::string_view path) {
     return L"\\\\?\\" + utf8Path(path).wstring();
 }
 
-std::optional<std::string> systemBytes(std::string_view path) {
-    const HANDLE file = CreateFileW(systemForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+std::optional<std::string> bytesAt(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -76,6 +77,10 @@ std::optional<std::string> systemBytes(std::string_view path) {
     }
     CloseHandle(file);
     return bytes;
+}
+
+std::optional<std::string> systemBytes(std::string_view path) {
+    return bytesAt(systemForm(path));
 }
 
 bool makeSymbolicLink(const fs::path& link, const std::string& target) {
@@ -106,6 +111,28 @@ std::wstring finalPathOf(HANDLE file) {
         }
         path.resize(length);
     }
+}
+
+std::vector<BYTE> currentUserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return {};
+    }
+    DWORD needed = 0;
+    (void)GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
+    std::vector<BYTE> user(needed);
+    const bool told =
+        needed != 0 && GetTokenInformation(token, TokenUser, user.data(), needed, &needed);
+    CloseHandle(token);
+    if (!told) {
+        return {};
+    }
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+    std::vector<BYTE> copy(GetLengthSid(sid));
+    if (!CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid)) {
+        return {};
+    }
+    return copy;
 }
 
 } // namespace store_test

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace store_test {
 
@@ -18,6 +19,8 @@ std::wstring systemForm(std::string_view path);
 
 // The file's bytes as the system reads them; std::nullopt when it cannot.
 std::optional<std::string> systemBytes(std::string_view path);
+// The same for a path in the system's form, whoever else holds the file.
+std::optional<std::string> bytesAt(const std::wstring& path);
 
 // Makes `link` a symbolic link to `target` (a full path, or one relative to
 // the link's folder); false when the system made none. Under Wine, whose
@@ -41,5 +44,9 @@ private:
 
 // The path of the file an open handle reaches, as the system tells it.
 std::wstring finalPathOf(HANDLE file);
+
+// The SID of the user running the test, as bytes; empty when the system
+// does not tell.
+std::vector<BYTE> currentUserSid();
 
 } // namespace store_test

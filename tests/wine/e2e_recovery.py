@@ -282,14 +282,15 @@ class RecoveryStory(NoteNatureStory):
                                            for _, words, name in seen), events)
         finally:
             events.stop()
-        copies = [name for name in os.listdir(self.notes) if keptCopyName(BIG).fullmatch(name)]
+        # The copy lies beside the note when it can be given the note's
+        # access, else in the private folder, as under Wine.
+        copies = [os.path.join(folder, name) for folder in (self.notes, self.recovery)
+                  for name in os.listdir(folder) if keptCopyName(BIG).fullmatch(name)]
         if len(copies) != 1:
             raise StepFailed(f"the kill left the kept copies {copies}")
+        copy = os.path.basename(copies[0])
         shown = self.launchRestoring(caption(BIG, modified=True), "was cut short")
-        # The copy lies beside the file the note's name reaches; under Wine
-        # the notes folder is a link into the home folder, so the box names
-        # that folder.
-        if f"\\{copies[0]}\n" not in shown or "\\\\?\\" in shown:
+        if f"\\{copy}\n" not in shown or "\\\\?\\" in shown:
             raise StepFailed(f"the box does not name the kept copy {copies[0]}: {shown!r}")
         self.desktop.keys(self.window, "ctrl+s")
         self.waitCaptionWithoutBox(caption(BIG), BIG_TIMEOUT)

@@ -1,21 +1,24 @@
-// Another Windows program for the end-to-end tests: holds a file open
-// without sharing it, as an editor or a backup tool might, until a release
-// file appears.
+// Another Windows program for the end-to-end tests: holds a file open, as an
+// editor or a backup tool might, until a release file appears.
 //
-// Usage: hold_file.exe FILE RELEASE
-//   Opens FILE for reading and writing with no sharing, prints "held" and
-//   keeps it open until RELEASE exists; exits 0 then, 1 when FILE cannot be
-//   opened, 2 on bad arguments.
+// Usage: hold_file.exe FILE RELEASE [rw]
+//   Opens FILE for reading and writing with no sharing (with "rw": sharing
+//   reading and writing, not deletion), prints "held" and keeps it open until
+//   RELEASE exists; exits 0 then, 1 when FILE cannot be opened, 2 on bad
+//   arguments.
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3) {
-        std::fputs("usage: hold_file.exe FILE RELEASE\n", stderr);
+    const bool sharesReadAndWrite = argc == 4 && std::wcscmp(argv[3], L"rw") == 0;
+    if (argc != 3 && !sharesReadAndWrite) {
+        std::fputs("usage: hold_file.exe FILE RELEASE [rw]\n", stderr);
         return 2;
     }
-    const HANDLE file = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    const DWORD sharing = sharesReadAndWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    const HANDLE file = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         std::fprintf(stderr, "cannot open the file: error %lu\n", GetLastError());
