@@ -11,11 +11,10 @@
 #include "app.h"
 #include "editing/note_transfer.h"
 #include "editing/recovery.h"
+#include "record_costs.h"
 #include "sample_text.h"
 #include "shell/command_table.h"
 #include "shell/editor.h"
-#include "store/recovery_files.h"
-#include "store/recovery_writer.h"
 #include "text/line_ends.h"
 #include "typing_latency.h"
 #include "winsim/desktop.h"
@@ -84,29 +83,9 @@ int main(int argc, char** argv) {
     user.step([&] {
         printKeystrokes("off", off);
         printKeystrokes("on", on);
-        std::printf("record snapshot %lld\n", medianNs(5, [] {
-                        std::string units = takeSpareRecordBuffer();
-                        (void)editorTextInto(units);
-                    }));
-        std::string units;
-        (void)editorTextInto(units);
-        const std::string folder = recoveryFolderPath();
-        RecoverySlot slot;
-        if (!prepareRecoveryFolder(folder).ok || !takeNewSlot(folder, slot).ok) {
-            std::fprintf(stderr, "no recovery folder at %s\n", folder.c_str());
+        if (!printRecordCosts()) {
             return;
         }
-        std::printf("record write %lld\n", medianNs(5, [&] {
-                        RecordJob job;
-                        job.folder = folder;
-                        job.id = slot.id;
-                        job.record.text = units;
-                        job.fromEditorUnits = true;
-                        handRecordToWriter(std::move(job));
-                        waitForRecordWriter();
-                    }));
-        removeRecord(slot);
-        releaseSlot(slot);
     });
     user.close();
     user.answerMessageBox(IDNO);

@@ -16,11 +16,10 @@
 #include "editing/document.h"
 #include "editing/note_transfer.h"
 #include "editing/recovery.h"
+#include "record_costs.h"
 #include "shell/editor.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
-#include "store/recovery_files.h"
-#include "store/recovery_writer.h"
 #include "typing_latency.h"
 
 #include <thread>
@@ -110,29 +109,9 @@ int main(int argc, char** argv) {
     printKeystrokes("off", off);
     printKeystrokes("on", on);
 
-    std::printf("record snapshot %lld\n", medianNs(5, [] {
-                    std::string units = takeSpareRecordBuffer();
-                    (void)editorTextInto(units);
-                }));
-    std::string units;
-    (void)editorTextInto(units);
-    const std::string folder = recoveryFolderPath();
-    RecoverySlot slot;
-    if (!prepareRecoveryFolder(folder).ok || !takeNewSlot(folder, slot).ok) {
-        std::fprintf(stderr, "no recovery folder at %s\n", folder.c_str());
+    if (!printRecordCosts()) {
         return 1;
     }
-    std::printf("record write %lld\n", medianNs(5, [&] {
-                    RecordJob job;
-                    job.folder = folder;
-                    job.id = slot.id;
-                    job.record.text = units;
-                    job.fromEditorUnits = true;
-                    handRecordToWriter(std::move(job));
-                    waitForRecordWriter();
-                }));
-    removeRecord(slot);
-    releaseSlot(slot);
     std::fflush(stdout);
     endRecovery();
     return 0;

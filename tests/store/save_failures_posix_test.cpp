@@ -5,6 +5,7 @@
 // on the device before the note's first byte changes, and a rename is stored
 // by an fsync of the folder before the save is done; a copy that cannot be
 // removed at once is removed all the same.
+#include "rewrite_failures.h"
 #include "save_observer_posix.h"
 
 #include "store/fs_posix_support.h"
@@ -58,16 +59,6 @@ protected:
         stagedAnswer = nullptr;
         SaveRuleTest::TearDown();
     }
-};
-
-// How the rewrite of the note goes after its first bytes: a device error
-// once or to the end, an exception, a write that takes nothing.
-enum class Rewrite { failsOnce, failsToTheEnd, throws, writesNothing };
-
-struct FailureCase {
-    const char* label;
-    Rewrite rewrite;
-    bool oldTextBack;
 };
 
 // The message the failure of `rewrite` carries.
@@ -127,14 +118,6 @@ TEST_P(RewriteFailureTest, OldTextIsInTheNoteOrWholeInTheCopyTheFailureNames) {
               std::string(newText, firstBytes) + std::string(oldText).substr(firstBytes));
     EXPECT_EQ(namesIn(notes()), (Names{"note.md", "note.md.bak", "second.md"}));
 }
-
-const FailureCase failureCases[] = {
-    {"FailsOnceAndTheOldTextGoesBack", Rewrite::failsOnce, true},
-    {"FailsAndPuttingBackFailsToo", Rewrite::failsToTheEnd, false},
-    {"ThrowsMidway", Rewrite::throws, false},
-    // The failure names the note, though the system named no error.
-    {"WritesNothing", Rewrite::writesNothing, true},
-};
 
 INSTANTIATE_TEST_SUITE_P(Rewrites, RewriteFailureTest, ::testing::ValuesIn(failureCases),
                          LabelName());

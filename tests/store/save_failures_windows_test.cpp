@@ -5,6 +5,7 @@
 // left. Before the note's first byte changes, that copy is stored on the
 // device; a copy another program holds for a moment when the save removes it
 // is removed all the same.
+#include "rewrite_failures.h"
 #include "save_stage_windows.h"
 #include "store_fixture.h"
 #include "windows_files.h"
@@ -56,16 +57,6 @@ protected:
     }
 
     SaveRecorder recorder;
-};
-
-// How the rewrite of the note goes after its first bytes: a device error
-// once or to the end, an exception, a write that takes nothing.
-enum class Rewrite { failsOnce, failsToTheEnd, throws, writesNothing };
-
-struct FailureCase {
-    const char* label;
-    Rewrite rewrite;
-    bool oldTextBack; // the old text could be put back
 };
 
 // The message the failure of `rewrite` carries.
@@ -132,15 +123,6 @@ TEST_P(RewriteFailureTest, OldTextIsInTheNoteOrWholeInTheCopyTheFailureNames) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, expected);
 }
-
-const FailureCase failureCases[] = {
-    {"FailsOnceAndTheOldTextGoesBack", Rewrite::failsOnce, true},
-    {"FailsAndPuttingBackFailsToo", Rewrite::failsToTheEnd, false},
-    // Memory runs out inside the rewrite: the copy outlives the exception.
-    {"ThrowsMidway", Rewrite::throws, false},
-    // The failure names the note, though the system named no error.
-    {"WritesNothing", Rewrite::writesNothing, true},
-};
 
 INSTANTIATE_TEST_SUITE_P(Rewrites, RewriteFailureTest, ::testing::ValuesIn(failureCases),
                          LabelName());
