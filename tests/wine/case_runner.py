@@ -90,6 +90,9 @@ def runDesktopStories(log_dir, makeStories, only=None):
     finally:
         desktop.stop()
     print(f"total {time.monotonic() - started:.1f} s")
+    if desktop.warnings:
+        print(f"{len(desktop.warnings)} start(s) showed no window and were made again "
+              "(the WARN lines above)")
     return runner.finish()
 
 

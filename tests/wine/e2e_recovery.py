@@ -88,10 +88,10 @@ class RecoveryStory(NoteNatureStory):
         """Starts the program, which must put back unsaved text: its window
         shows `mainCaption` (marked unsaved) and a box says `saying`, which
         is answered; gives the box's text."""
-        self.program = self.desktop.launch(self.exe, name="VintrelNotes")
         # The caption is set before the box shows, so the box is the window
         # captioned with the program's bare name.
-        self.window = self.desktop.waitWindow(mainCaption, timeout=timeout)
+        self.program, self.window = self.desktop.launchShowing(
+            self.exe, mainCaption, timeout=timeout, name="VintrelNotes")
         return self.expectRestoreBox(saying)
 
     def closeWithNo(self):

@@ -72,8 +72,7 @@ class NotesProgram:
     # ---- starting -----------------------------------------------------------
 
     def launch(self):
-        self.program = self.desktop.launch(self.exe, name="VintrelNotes")
-        self.window = self.desktop.waitWindow(APP, timeout=60)
+        self.program, self.window = self.desktop.launchShowing(self.exe, APP, name="VintrelNotes")
 
     def startOnFolder(self, files, links=None):
         """Ends whatever an earlier story left running, makes the notes folder

@@ -87,6 +87,7 @@ class Desktop:
         self.programs = []
         self.spies = []
         self.timings = {}
+        self.warnings = []  # the WARN lines of launchShowing
         # Every xdotool call with its duration, to see where a slow or failed
         # step spent its time.
         self.trace = open(os.path.join(self.log_dir, "xdotool.log"), "w", buffering=1)
@@ -169,6 +170,44 @@ class Desktop:
         started = Program(self, process, name)
         self.programs.append(started)
         return started
+
+    def launchShowing(self, program, caption, timeout=60.0, name=None):
+        """Starts a program and waits for its window captioned `caption`;
+        gives (the Program, the window).
+
+        Under a fully loaded machine Wine has been seen, a few starts in some
+        hundreds, to leave a started program without any window for minutes
+        (its wine-exec still running, nothing printed). Such a start, one
+        that added no window at all, is looked at (the Wine user's processes,
+        every window mapped or not, a screenshot), reported in a line
+        beginning "WARN" that the run counts, ended, and made once more; a
+        second one fails the step, and so does a start that showed some
+        other window."""
+        before = self.windowNames()
+        started = self.launch(program, name=name)
+        try:
+            return started, self.waitWindow(caption, timeout=timeout)
+        except StepFailed as failure:
+            if self.windowNames() != before:
+                raise
+            self.warnings.append(f"WARN {started.name} showed no window in {timeout:g} s "
+                                 f"({failure}); started again. {self.startState()}")
+            print(self.warnings[-1], flush=True)
+        self.stopPrograms()
+        started = self.launch(program, name=name)
+        return started, self.waitWindow(caption, timeout=timeout)
+
+    def startState(self):
+        """What the Wine user's processes are doing, every window mapped or
+        not, and a screenshot, in one line."""
+        processes = self._run(["ps", "-u", self.wineUser(), "-o",
+                               "pid=,stat=,wchan:24=,etime=,args="], check=False)
+        every = self.xdotool("search", "--name", ".", check=False).split()
+        names = [self.xdotool("getwindowname", window, check=False).rstrip("\n")
+                 for window in every]
+        shot = self.screenshot(f"no-window-{len(self.warnings)}.png")
+        lines = " | ".join(" ".join(line.split())[:160] for line in processes.splitlines())
+        return f"Processes: {lines}. Windows, mapped or not: {names}. Screenshot: {shot}"
 
     def output(self, program, *args, timeout=600):
         """Runs a Windows console program to its end; gives what it printed."""
