@@ -117,36 +117,10 @@ def readOrNone(path):
         return None
 
 
-def childrenOf():
-    """Every process's children, by pid, read off /proc."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                # The name in parentheses may hold blanks; the parent follows it.
-                parent = int(stat.read().rpartition(")")[2].split()[1])
-        except (OSError, IndexError, ValueError):
-            continue  # gone meanwhile
-        children.setdefault(parent, []).append(int(entry))
-    return children
-
-
 def windowsProcessOf(program, exe):
-    """The Linux process running the Windows program, found below the process
-    the harness started (wine-exec's shell and, as root, runuser): the one
-    descendant with no children of its own. Wine starts its services and
-    desktop detached, so they are not below it."""
-    children = childrenOf()
-    below = children.get(program.process.pid, [])
-    leaves = []
-    while below:
-        pid = below.pop()
-        if pid in children:
-            below.extend(children[pid])
-        else:
-            leaves.append(pid)
+    """The Linux process running the Windows program (Program.windowsProcesses),
+    checked to be the one and to run `exe`."""
+    leaves = program.windowsProcesses()
     if len(leaves) != 1:
         raise StepFailed(f"{len(leaves)} processes at the end of the program's chain: {leaves}")
     with open(f"/proc/{leaves[0]}/cmdline", "rb") as cmdline:

@@ -7,12 +7,15 @@ to the X window under the pointer (there is no focus owner), and Wine hands it
 on to its own active window: that is why every key press first moves the
 pointer into the window meant.
 
-Everything started here is stopped here, by process id; Wine's own processes
-are ended with `wineserver -k` for this desktop's prefix alone.
+Everything started here is stopped here, by process id: a program by a
+SIGKILL to its Windows process, Wine's own processes (its server, services
+and desktop) with `wineserver -k` for this desktop's prefix alone when the
+desktop is taken down or a program does not end otherwise.
 """
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -40,6 +43,22 @@ def waitFor(what, probe, timeout=20.0, interval=0.1):
         time.sleep(interval)
 
 
+def childrenOf():
+    """Every process's children, by pid, read off /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                # The name in parentheses may hold blanks; the parent follows it.
+                parent = int(stat.read().rpartition(")")[2].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue  # gone meanwhile
+        children.setdefault(parent, []).append(int(entry))
+    return children
+
+
 class Program:
     """One started Windows program: its process, as seen from Linux."""
 
@@ -61,10 +80,42 @@ class Program:
                 f"{self.desktop.windowNames()}"
             ) from None
 
+    def windowsProcesses(self):
+        """The Linux processes at the end of the chain the harness started
+        (wine-exec's shell and, as root, runuser): the Windows program's own.
+        Wine starts its services and desktop detached, so they are not below
+        it."""
+        children = childrenOf()
+        below = list(children.get(self.process.pid, []))
+        leaves = []
+        while below:
+            pid = below.pop()
+            if pid in children:
+                below.extend(children[pid])
+            else:
+                leaves.append(pid)
+        return leaves
+
     def stop(self):
-        """Ends the program for good: its Wine processes first, then ours."""
+        """Ends the program for good, as a crash would: its Windows process
+        killed, Wine's own processes left for the next program, which then
+        starts in a fraction of the time a fresh Wine server takes. A program
+        not found or not ending so is ended with every Wine process of the
+        prefix."""
         if not self.running():
             return
+        leaves = self.windowsProcesses()
+        for pid in leaves:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass  # ended meanwhile
+        try:
+            if leaves:
+                self.process.wait(timeout=10)
+                return
+        except subprocess.TimeoutExpired:
+            pass
         self.desktop.killWine()
         try:
             self.process.wait(timeout=10)
@@ -180,9 +231,9 @@ class Desktop:
         (its wine-exec still running, nothing printed). Such a start, one
         that added no window at all, is looked at (the Wine user's processes,
         every window mapped or not, a screenshot), reported in a line
-        beginning "WARN" that the run counts, ended, and made once more; a
-        second one fails the step, and so does a start that showed some
-        other window."""
+        beginning "WARN" that the run counts, ended with all of Wine, and
+        made once more; a second one fails the step, and so does a start
+        that showed some other window."""
         before = self.windowNames()
         started = self.launch(program, name=name)
         try:
@@ -194,6 +245,7 @@ class Desktop:
                                  f"({failure}); started again. {self.startState()}")
             print(self.warnings[-1], flush=True)
         self.stopPrograms()
+        self.killWine()  # the second start on a fresh Wine server
         started = self.launch(program, name=name)
         return started, self.waitWindow(caption, timeout=timeout)
 
