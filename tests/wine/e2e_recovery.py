@@ -183,14 +183,19 @@ class RecoveryStory(NoteNatureStory):
         self.closeClean()
         self.expectRecoveryFolderEmpty()
 
-    def untitledTextComesBackUntitled(self):
+    def restoredAfterAKill(self, words):
+        """Types `words` into a new untitled text, waits for its record,
+        kills the program and starts it again, which must put them back."""
         self.startClean({PLAN: PLAN_TEXT})
         self.clickEditor()
-        self.desktop.type(self.window, "An idea")
+        self.desktop.type(self.window, words)
         self.waitCaption(caption("", modified=True))
-        self.waitRecordHolding(b"An idea")
+        self.waitRecordHolding(words.encode("ascii"))
         self.kill()
         self.launchRestoring(caption("", modified=True), "your untitled text")
+
+    def untitledTextComesBackUntitled(self):
+        self.restoredAfterAKill("An idea")
         self.saveAs("idea")
         self.waitCaptionWithoutBox(caption("idea.md"))
         self.expectNote("idea.md", b"An idea")
@@ -198,12 +203,7 @@ class RecoveryStory(NoteNatureStory):
         self.expectRecoveryFolderEmpty()
 
     def noAtTheClosePromptAfterARestoreLeavesNothing(self):
-        self.startClean({PLAN: PLAN_TEXT})
-        self.clickEditor()
-        self.desktop.type(self.window, "dropped")
-        self.waitRecordHolding(b"dropped")
-        self.kill()
-        self.launchRestoring(caption("", modified=True), "your untitled text")
+        self.restoredAfterAKill("dropped")
         self.closeWithNo()
         self.expectRecoveryFolderEmpty()
         self.launch()

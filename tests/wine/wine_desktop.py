@@ -110,12 +110,12 @@ class Program:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass  # ended meanwhile
-        try:
-            if leaves:
+        if leaves:
+            try:
                 self.process.wait(timeout=10)
                 return
-        except subprocess.TimeoutExpired:
-            pass
+            except subprocess.TimeoutExpired:
+                pass
         self.desktop.killWine()
         try:
             self.process.wait(timeout=10)
