@@ -6,22 +6,34 @@
 # files of one test program therefore never define the same name in an
 # anonymous namespace.
 #
-# Native: its cases are registered with CTest one by one.
+# Native: its cases are registered with CTest one by one, unless
+# VN_TEST_WHOLE_PROGRAMS is on (the sanitizers' preset): there a process's
+# start and its leak check at exit cost about a tenth of a second each, and
+# one process per case cost the run five times the CPU of one per program
+# (116 s against 24 s). The same cases run, in one process.
 # Windows (cross build): the whole executable is one CTest test run under Wine
 # by the toolchain's emulator (scripts/wine-exec); starting Wine per case would
 # cost seconds each. GoogleTest exits non-zero when any case fails, and that
-# exit status is the test's result.
+# exit status is the test's result. Its own code is optimised less than the
+# program's (-O1, not -O3): the program's code it links is the shipped
+# code, and -O1 halves the time the test code takes to compile.
+option(VN_TEST_WHOLE_PROGRAMS "Register each native test program as one CTest test" OFF)
+
 function(vn_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest_main GTest::gmock vn_warnings)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   if(WIN32)
+    target_compile_options(${name} PRIVATE -O1)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
       FIXTURES_REQUIRED vn_wine_prefix
       ENVIRONMENT "VN_WINE_RUN_DIR=${VN_WINE_RUN_DIR}"
       TIMEOUT 600)
+  elseif(VN_TEST_WHOLE_PROGRAMS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   endif()
