@@ -97,7 +97,7 @@ class NotesProgram:
 
     def waitCaption(self, expected, timeout=20.0):
         def probe():
-            seen = self.desktop.xdotool("getwindowname", self.window, check=False).rstrip("\n")
+            seen = self.desktop.caption(self.window)
             return seen == expected, seen
 
         waitFor(f"the caption {expected!r}", probe, timeout)
@@ -111,7 +111,7 @@ class NotesProgram:
             if found:
                 raise StepFailed(f"a box appeared, saying {self.boxText()!r} (screenshot: "
                                  f"{self.desktop.screenshot('unexpected-box.png')})")
-            seen = self.desktop.xdotool("getwindowname", self.window, check=False).rstrip("\n")
+            seen = self.desktop.caption(self.window)
             return seen == expected, seen
 
         waitFor(f"the caption {expected!r}", probe, timeout)

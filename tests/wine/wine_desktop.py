@@ -13,6 +13,7 @@ and desktop) with `wineserver -k` for this desktop's prefix alone when the
 desktop is taken down or a program does not end otherwise.
 """
 
+import importlib.util
 import os
 import shutil
 import signal
@@ -135,6 +136,7 @@ class Desktop:
         self.run_dir = None
         self.display = None
         self.xvfb = None
+        self.x = None  # the harness's own connection to the display
         self.programs = []
         self.spies = []
         self.timings = {}
@@ -153,6 +155,8 @@ class Desktop:
             self._run([WINE_EXEC, "--setup", self.run_dir], timeout=180)
             self.timings["prefix"] = time.monotonic() - started
             self._startXvfb()
+            from x_windows import XWindows  # here, so a missing Xlib is named first
+            self.x = XWindows(self.display)
         except BaseException:
             self.stop()
             raise
@@ -165,6 +169,9 @@ class Desktop:
         if self.run_dir:
             self._run([WINE_EXEC, "--teardown", self.run_dir], timeout=60, check=False)
             self.run_dir = None
+        if self.x:
+            self.x.close()
+            self.x = None
         if self.xvfb and self.xvfb.poll() is None:
             self.xvfb.terminate()
             try:
@@ -254,9 +261,7 @@ class Desktop:
         not, and a screenshot, in one line."""
         processes = self._run(["ps", "-u", self.wineUser(), "-o",
                                "pid=,stat=,wchan:24=,etime=,args="], check=False)
-        every = self.xdotool("search", "--name", ".", check=False).split()
-        names = [self.xdotool("getwindowname", window, check=False).rstrip("\n")
-                 for window in every]
+        names = [name for _, name in self.x.captioned(viewable_only=False)]
         shot = self.screenshot(f"no-window-{len(self.warnings)}.png")
         lines = " | ".join(" ".join(line.split())[:160] for line in processes.splitlines())
         return f"Processes: {lines}. Windows, mapped or not: {names}. Screenshot: {shot}"
@@ -298,15 +303,12 @@ class Desktop:
         return result.stdout.decode("utf-8", errors="replace")
 
     def windows(self):
-        """The mapped top-level windows as (id, caption) pairs."""
-        # xdotool exits 1 when nothing matches, which is an answer here.
-        ids = self.xdotool("search", "--onlyvisible", "--name", ".", check=False).split()
-        found = []
-        for window in ids:
-            name = self.xdotool("getwindowname", window, check=False)
-            if name.endswith("\n"):
-                found.append((window, name[:-1]))
-        return found
+        """The mapped windows with a caption, as (id, caption) pairs."""
+        return self.x.captioned()
+
+    def caption(self, window):
+        """The window's caption; "" once it is gone."""
+        return self.x.caption(window)
 
     def windowNames(self):
         return [name for _, name in self.windows()]
@@ -338,11 +340,7 @@ class Desktop:
 
     def geometry(self, window):
         """(x, y, width, height) of a window on the screen."""
-        values = {}
-        for line in self.xdotool("getwindowgeometry", "--shell", window).splitlines():
-            key, _, value = line.partition("=")
-            values[key] = int(value)
-        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+        return self.x.geometry(window)
 
     def pointAt(self, window, x, y):
         """Moves the pointer to (x, y) inside the window."""
@@ -534,5 +532,8 @@ class Image:
 
 def requireTools():
     """Names the tools this harness needs that are missing."""
-    return [tool for tool in ("Xvfb", "xdotool", "import", "wine", "runuser")
-            if shutil.which(tool) is None]
+    missing = [tool for tool in ("Xvfb", "xdotool", "import", "wine", "runuser")
+               if shutil.which(tool) is None]
+    if importlib.util.find_spec("Xlib") is None:
+        missing.append("python3-xlib")
+    return missing
