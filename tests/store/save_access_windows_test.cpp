@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace store_test {
+namespace store_test::access_cases {
 namespace {
 
 using store_test::operator<<;
@@ -307,4 +307,4 @@ const AccessCase accessCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rules, NoteRulesTest, ::testing::ValuesIn(accessCases), LabelName());
 
 } // namespace
-} // namespace store_test
+} // namespace store_test::access_cases

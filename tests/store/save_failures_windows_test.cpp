@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace store_test {
+namespace store_test::failure_cases {
 namespace {
 
 using store_test::operator<<;
@@ -186,4 +186,4 @@ TEST_F(InPlaceFailureTest, KeptCopyHeldForAMomentIsRemovedAllTheSame) {
 }
 
 } // namespace
-} // namespace store_test
+} // namespace store_test::failure_cases

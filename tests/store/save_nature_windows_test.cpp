@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace store_test {
+namespace store_test::nature_cases {
 namespace {
 
 using store_test::operator<<;
@@ -401,4 +401,4 @@ TEST_F(KeptCopyTest, KeptCopyOfAnEncryptedNoteIsEncryptedOrNotMade) {
 }
 
 } // namespace
-} // namespace store_test
+} // namespace store_test::nature_cases

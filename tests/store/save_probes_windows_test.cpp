@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace store_test {
+namespace store_test::probe_cases {
 namespace {
 
 using store_test::operator<<;
@@ -171,4 +171,4 @@ const ProbeCase probeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Probes, UntoldNoteTest, ::testing::ValuesIn(probeCases), LabelName());
 
 } // namespace
-} // namespace store_test
+} // namespace store_test::probe_cases

@@ -19,7 +19,7 @@
 #include <functional>
 #include <optional>
 
-namespace store_test {
+namespace store_test::swap_cases {
 namespace {
 
 using store_test::operator<<;
@@ -418,4 +418,4 @@ TEST_F(LinkedNoteTest, SaveThroughALinkKeepsTheLinkAndWritesTheFileItNames) {
 }
 
 } // namespace
-} // namespace store_test
+} // namespace store_test::swap_cases

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace store_test {
+namespace store_test::volume_cases {
 namespace {
 
 using store_test::operator<<;
@@ -120,4 +120,4 @@ const VolumeCase volumeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Answers, VolumeMemoryTest, ::testing::ValuesIn(volumeCases), LabelName());
 
 } // namespace
-} // namespace store_test
+} // namespace store_test::volume_cases
