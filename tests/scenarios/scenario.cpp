@@ -70,13 +70,13 @@ void Scenario::closeAfterPrompt(const std::string& name, int earlierAnswer) cons
 }
 
 void Scenario::expectEditorAndCaption(std::string text, std::string caption,
-                                      std::source_location where) const {
-    user.step([this, text = std::move(text), caption = std::move(caption), where] {
-        const testing::ScopedTrace queuedAt(where.file_name(), static_cast<int>(where.line()),
-                                            "the step queued here");
-        EXPECT_EQ(user.editorText(), text);
-        EXPECT_EQ(user.caption(), caption);
-    });
+                                      const char* queuedInFile, int queuedOnLine) const {
+    user.step(
+        [this, text = std::move(text), caption = std::move(caption), queuedInFile, queuedOnLine] {
+            const testing::ScopedTrace queuedAt(queuedInFile, queuedOnLine, "the step queued here");
+            EXPECT_EQ(user.editorText(), text);
+            EXPECT_EQ(user.caption(), caption);
+        });
 }
 
 std::string notUtf8Question(const std::string& name) {

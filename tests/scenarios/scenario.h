@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <source_location>
 #include <string>
 
 namespace scenario {
@@ -53,9 +52,12 @@ protected:
     void closeAfterPrompt(const std::string& name, int earlierAnswer) const;
 
     // A step that checks what the editor holds and what the caption says; a
-    // failure names the line of the test that queued the step.
+    // failure names the line of the test that queued the step. The compilers'
+    // own builtins name it, not std::source_location, which clang 14 lacks
+    // with this standard library.
     void expectEditorAndCaption(std::string text, std::string caption,
-                                std::source_location where = std::source_location::current()) const;
+                                const char* queuedInFile = __builtin_FILE(),
+                                int queuedOnLine = __builtin_LINE()) const;
 
     winsim::User& user = winsim::user();
 
