@@ -8,14 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-int descriptor(const SaveFile& file) {
-    return static_cast<int>(file.handle);
-}
-
-} // namespace
-
 OpenedFile openNoteInPlace(const std::string& path) {
     OpenedFile opened;
     opened.file.path = path;

@@ -19,10 +19,6 @@
 
 namespace {
 
-int descriptor(const SaveFile& file) {
-    return static_cast<int>(file.handle);
-}
-
 // The POSIX ACL is the file's access rules beyond its mode; every other
 // extended attribute is data beside the text.
 constexpr std::string_view accessListName = "system.posix_acl_access";

@@ -1,6 +1,7 @@
 #include "store/fs_posix_support.h"
 
 #include "store/fs_read_to_end.h"
+#include "store/save_steps.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -131,3 +132,7 @@ FsStatus syncAndClose(int fd, const std::string& posixPath) {
 }
 
 ssize_t (*writeForSave)(int, const void*, std::size_t) = ::write;
+
+int descriptor(const SaveFile& file) {
+    return static_cast<int>(file.handle);
+}

@@ -11,6 +11,11 @@
 
 constexpr mode_t newFileMode = 0644;
 
+struct SaveFile;
+
+// The file descriptor a save's file is held by.
+int descriptor(const SaveFile& file);
+
 // Backslashes become slashes.
 std::string toPosixPath(std::string_view path);
 std::string parentOf(const std::string& posixPath);
