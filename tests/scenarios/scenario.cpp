@@ -2,6 +2,7 @@
 
 #include "shell/command_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,8 +15,12 @@ void Scenario::SetUp() {
     winsim::resetDesktop();
     user.findControlsByIds({.list = IDC_LIST, .editor = IDC_EDIT});
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    profile_ = fs::temp_directory_path() /
-               ("vintrel-scenario-" + std::to_string(::getpid()) + "-" + info->name());
+    // A parameterised case is named "Case/0": as a path that would be a
+    // folder within a folder, and only the inner one would be removed.
+    std::string name = info->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    profile_ =
+        fs::temp_directory_path() / ("vintrel-scenario-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(profile_);
     fs::create_directories(profile_);
     ::setenv("USERPROFILE", profile_.c_str(), 1);
