@@ -14,9 +14,10 @@
 # Windows (cross build): the whole executable is one CTest test run under Wine
 # by the toolchain's emulator (scripts/wine-exec); starting Wine per case would
 # cost seconds each. GoogleTest exits non-zero when any case fails, and that
-# exit status is the test's result. Its own code is optimised less than the
-# program's (-O1, not -O3): the program's code it links is the shipped
-# code, and -O1 halves the time the test code takes to compile.
+# exit status is the test's result. Its own code, and the test framework's,
+# is optimised less than the program's (-O1, not -O3): the program's code it
+# links is the shipped code, and -O1 halves the time test code takes to
+# compile.
 option(VN_TEST_WHOLE_PROGRAMS "Register each native test program as one CTest test" OFF)
 
 function(vn_test name)
@@ -40,6 +41,11 @@ function(vn_test name)
 endfunction()
 
 if(WIN32)
+  # The test framework is test code too: optimised as the test programs are.
+  foreach(framework gtest gtest_main gmock gmock_main)
+    target_compile_options(${framework} PRIVATE -O1)
+  endforeach()
+
   # One Wine prefix serves every test of a ctest run: making one takes about
   # ten seconds. The set-up test makes it afresh, the clean-up test stops its
   # Wine processes and removes it. It lives in /tmp, where the unprivileged
