@@ -72,16 +72,17 @@ class RecoveryStory(NoteNatureStory):
         os.kill(windowsProcessOf(program, self.exe), signal.SIGKILL)
         program.waitExit()
 
-    def killWhen(self, reached, events, timeout=BIG_TIMEOUT):
-        """Kills the program the moment the folder's events say `reached`;
-        the process is found first, so nothing stands between the two."""
+    def killWhen(self, reached, events, act, timeout=BIG_TIMEOUT):
+        """Does act() (a key press, say) and kills the program the moment the
+        folder's events say `reached`. The kill is armed on the events'
+        reading thread before the act: a save can end within the milliseconds
+        a key press takes to return, and the process is found first, so
+        nothing stands between the event and the kill."""
         process = windowsProcessOf(self.program, self.exe)
-        deadline = time.monotonic() + timeout
-        while not reached(list(events.events)):
-            if time.monotonic() > deadline:
-                raise StepFailed(f"the moment never came; events: {events.events[-8:]}")
-            time.sleep(0.0005)
-        os.kill(process, signal.SIGKILL)
+        killed = events.whenSeen(reached, lambda: os.kill(process, signal.SIGKILL))
+        act()
+        if not killed.wait(timeout):
+            raise StepFailed(f"the moment never came; events: {events.events[-8:]}")
         self.program.waitExit()
 
     def launchRestoring(self, mainCaption, saying, timeout=BIG_TIMEOUT):
@@ -219,9 +220,9 @@ class RecoveryStory(NoteNatureStory):
         self.waitRecordHolding(b"x" + BIG_TEXT[:20])
         events = FolderEvents(self.recovery).start()
         try:
-            self.desktop.type(self.window, "y")
             self.killWhen(lambda seen: any("create" in words and name.endswith(".tmp")
-                                           for _, words, name in seen), events)
+                                           for _, words, name in seen), events,
+                          lambda: self.desktop.type(self.window, "y"))
         finally:
             events.stop()
         renamed = any("moved-to" in words and name.endswith(".vnrec")
@@ -277,9 +278,9 @@ class RecoveryStory(NoteNatureStory):
         self.openAndType(BIG, BIG_TIMEOUT)
         events = FolderEvents(self.notes).start()
         try:
-            self.desktop.keys(self.window, "ctrl+s")
             self.killWhen(lambda seen: any("modify" in words and name == BIG
-                                           for _, words, name in seen), events)
+                                           for _, words, name in seen), events,
+                          lambda: self.desktop.keys(self.window, "ctrl+s"))
         finally:
             events.stop()
         # The copy lies beside the note when it can be given the note's

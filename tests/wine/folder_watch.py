@@ -48,6 +48,16 @@ class FolderEvents:
         self._fd = -1
         self._stopping = threading.Event()
         self._thread = None
+        self._armed = None  # (reached, act, done) of whenSeen
+
+    def whenSeen(self, reached, act):
+        """Runs act() once, on the reading thread, as soon as reached(events)
+        holds: nothing else is waited for between the event and the act, so
+        it lands within the same few microseconds however quick the writer.
+        Gives a threading.Event set once act() has run."""
+        done = threading.Event()
+        self._armed = (reached, act, done)
+        return done
 
     def start(self):
         self._fd = self._libc.inotify_init1(IN_NONBLOCK | IN_CLOEXEC)
@@ -93,6 +103,11 @@ class FolderEvents:
             if mask & IN_Q_OVERFLOW:
                 self.overflowed = True
             self.events.append((moment, eventWords(mask), name))
+            if self._armed and self._armed[0](self.events):
+                _, act, done = self._armed
+                self._armed = None
+                act()
+                done.set()
 
     def touching(self, name, words):
         """The events on this name with any of these words."""
