@@ -1,10 +1,5 @@
-# vn_test(NAME SOURCES... LIBS libs...): one GoogleTest executable.
-#
-# Its sources are compiled as a unity build, a few files to one translation
-# unit, so the test framework's headers and templates are compiled once per
-# batch instead of once per file: that more than halves the tests' build. Two
-# files of one test program therefore never define the same name in an
-# anonymous namespace.
+# vn_test(NAME SOURCES... LIBS libs...): one GoogleTest executable, a unity
+# build like every target (see the top CMakeLists.txt).
 #
 # Native: its cases are registered with CTest one by one, unless
 # VN_TEST_WHOLE_PROGRAMS is on (the sanitizers' preset): there a process's
@@ -24,7 +19,6 @@ function(vn_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest_main GTest::gmock vn_warnings)
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   if(WIN32)
     target_compile_options(${name} PRIVATE -O1)
     add_test(NAME ${name} COMMAND ${name})

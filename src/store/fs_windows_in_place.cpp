@@ -5,10 +5,6 @@
 
 namespace {
 
-HANDLE handleOf(const SaveFile& file) {
-    return reinterpret_cast<HANDLE>(file.handle);
-}
-
 bool setLength(HANDLE file, std::size_t length) {
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(length);

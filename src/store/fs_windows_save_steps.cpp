@@ -27,10 +27,6 @@ constexpr DWORD creationAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYST
 constexpr DWORD keptCopyAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ENCRYPTED;
 
-HANDLE handleOf(const SaveFile& file) {
-    return reinterpret_cast<HANDLE>(file.handle);
-}
-
 // The marks and the creation time by FileBasicInfo: GetFileInformationByHandle
 // would also ask for the volume's serial number, which Wine takes most of a
 // millisecond to find.

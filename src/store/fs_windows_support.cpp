@@ -1,6 +1,7 @@
 #include "store/fs_windows_support.h"
 
 #include "store/fs_read_to_end.h"
+#include "store/save_steps.h"
 #include "text/utf.h"
 
 #include <algorithm>
@@ -221,3 +222,7 @@ HANDLE(WINAPI* findStreamsForSave)(LPCWSTR, STREAM_INFO_LEVELS, LPVOID, DWORD) =
 BOOL(WINAPI* writeFileForSave)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) = WriteFile;
 BOOL(WINAPI* flushForSave)(HANDLE) = FlushFileBuffers;
 BOOL(WINAPI* deleteFileForSave)(LPCWSTR) = DeleteFileW;
+
+HANDLE handleOf(const SaveFile& file) {
+    return reinterpret_cast<HANDLE>(file.handle);
+}

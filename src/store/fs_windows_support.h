@@ -24,6 +24,11 @@ constexpr DWORD settableAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYST
                                      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_OFFLINE |
                                      FILE_ATTRIBUTE_TEMPORARY;
 
+struct SaveFile;
+
+// The handle a save's file is held by.
+HANDLE handleOf(const SaveFile& file);
+
 // UTF-16 for the system; std::nullopt for a text with a zero byte.
 std::optional<std::wstring> toWide(std::string_view text);
 // The path in the form systemPath gives; std::nullopt as for toWide.
