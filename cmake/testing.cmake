@@ -10,17 +10,24 @@
 # by the toolchain's emulator (scripts/wine-exec); starting Wine per case would
 # cost seconds each. GoogleTest exits non-zero when any case fails, and that
 # exit status is the test's result. Its own code, and the test framework's,
-# is optimised less than the program's (-O1, not -O3): the program's code it
-# links is the shipped code, and -O1 halves the time test code takes to
-# compile.
+# is optimised less than the program's (see vn_test_optimisation): the
+# program's code it links is the shipped code.
 option(VN_TEST_WHOLE_PROGRAMS "Register each native test program as one CTest test" OFF)
+
+# -Og, not the exe's -O3, for the cross-built test code: -O1 already halves
+# what -O3 takes to compile it, and GCC's -Og takes a fifth less again
+# (clang reads -Og as -O1). -O0 is no quicker: GCC's objects grow so much
+# that the build as a whole takes longer, and clang at -O0 emits a
+# std::type_info::operator== of its own, which clashes with mingw-w64's
+# libstdc++ at link time.
+set(vn_test_optimisation -Og)
 
 function(vn_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest_main GTest::gmock vn_warnings)
   if(WIN32)
-    target_compile_options(${name} PRIVATE -O1)
+    target_compile_options(${name} PRIVATE ${vn_test_optimisation})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
       FIXTURES_REQUIRED vn_wine_prefix
@@ -37,7 +44,7 @@ endfunction()
 if(WIN32)
   # The test framework is test code too: optimised as the test programs are.
   foreach(framework gtest gtest_main gmock gmock_main)
-    target_compile_options(${framework} PRIVATE -O1)
+    target_compile_options(${framework} PRIVATE ${vn_test_optimisation})
   endforeach()
 
   # One Wine prefix serves every test of a ctest run: making one takes about
