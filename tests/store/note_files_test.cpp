@@ -112,7 +112,7 @@ TEST_F(FarNoteTest, NoteFarPastTheOrdinaryPathLengthIsSavedOver) {
 
 enum class Action { read, write };
 
-struct FailureCase {
+struct FailureTextCase {
     const char* label;
     std::function<void(const fs::path& notes)> prepare;
     const char* name; // joined to notesDir
@@ -123,10 +123,11 @@ struct FailureCase {
     const char* step;
 };
 
-class FailureTextTest : public NoteFilesTest, public ::testing::WithParamInterface<FailureCase> {};
+class FailureTextTest : public NoteFilesTest,
+                        public ::testing::WithParamInterface<FailureTextCase> {};
 
 TEST_P(FailureTextTest, DescribesStepPathAndSystemMessage) {
-    const FailureCase& c = GetParam();
+    const FailureTextCase& c = GetParam();
     c.prepare(notes());
     const std::vector<std::string> before = namesIn(notes());
     const std::string path = notePath(c.name);
@@ -150,7 +151,7 @@ TEST_P(FailureTextTest, DescribesStepPathAndSystemMessage) {
 
 void nothing(const fs::path&) {}
 
-const FailureCase failureCases[] = {
+const FailureTextCase failureTextCases[] = {
     {"ReadMissingFile", nothing, "missing.md", Action::read, errorFileNotFound,
      "The system cannot find the file specified.", "open"},
     {"ReadInMissingFolder", nothing, "no folder\\x.md", Action::read, errorPathNotFound,
@@ -174,7 +175,8 @@ const FailureCase failureCases[] = {
      "locked.md", Action::write, errorAccessDenied, "Access is denied.", "open"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Failures, FailureTextTest, ::testing::ValuesIn(failureCases), LabelName());
+INSTANTIATE_TEST_SUITE_P(Failures, FailureTextTest, ::testing::ValuesIn(failureTextCases),
+                         LabelName());
 
 TEST_F(NoteFilesTest, ReadOnlyNoteKeepsItsTextAndMarkAfterARefusedSave) {
     writeBytes(notes() / "locked.md", "kept\n");

@@ -14,7 +14,8 @@ namespace {
 
 using PrivateFolderPosixTest = StoreTest;
 
-mode_t modeOf(const fs::path& path) {
+// The mode of the path itself: a link is not followed.
+mode_t ownModeOf(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(lstat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
@@ -23,10 +24,10 @@ mode_t modeOf(const fs::path& path) {
 TEST_F(PrivateFolderPosixTest, IsTheUsersAloneAndAWiderOneIsNarrowed) {
     const fs::path folder = root / "Local" / "Recovery";
     ASSERT_TRUE(fsCreatePrivateFolder(pathText(folder)).ok);
-    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(ownModeOf(folder), 0700u);
     fs::permissions(folder, fs::perms::all);
     ASSERT_TRUE(fsCreatePrivateFolder(pathText(folder)).ok);
-    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(ownModeOf(folder), 0700u);
 }
 
 TEST_F(PrivateFolderPosixTest, ALinkOrAReadOnlyParentIsRefused) {
@@ -34,7 +35,7 @@ TEST_F(PrivateFolderPosixTest, ALinkOrAReadOnlyParentIsRefused) {
     fs::create_directory_symlink(root / "elsewhere", root / "link");
     fs::permissions(root / "elsewhere", fs::perms::all);
     EXPECT_FALSE(fsCreatePrivateFolder(pathText(root / "link")).ok);
-    EXPECT_EQ(modeOf(root / "elsewhere"), 0777u) << "what the link reaches is left as it was";
+    EXPECT_EQ(ownModeOf(root / "elsewhere"), 0777u) << "what the link reaches is left as it was";
 
     fs::create_directories(root / "readonly");
     fs::permissions(root / "readonly", fs::perms::owner_write, fs::perm_options::remove);
