@@ -43,6 +43,9 @@ struct Story {
 };
 
 Story& story();
+// Makes the story's user the one the simulated desktop asks when the program
+// is idle or shows a box or dialog.
+void seatStoryDriver();
 
 Step userAction(std::string description, std::function<void()> run);
 void queueStep(Step step);

@@ -189,11 +189,13 @@ public:
     void programEnded(std::string_view how) override { finishStory(how); }
 };
 
-// The user sits at the desktop as soon as the program that uses it starts.
 StoryDriver storyDriver;
-[[maybe_unused]] const bool seated = (setDriver(&storyDriver), true);
 
 } // namespace
+
+void seatStoryDriver() {
+    setDriver(&storyDriver);
+}
 
 Story& story() {
     static Story current;

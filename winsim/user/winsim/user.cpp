@@ -18,8 +18,14 @@ Step answer(StepKind kind, std::string description) {
 
 } // namespace
 
+// The user sits at the desktop from the moment a test first speaks to them.
+// Seating them from a static initialiser of this library would depend on the
+// linker keeping that object, which it drops when nothing else in it is used.
 User& user() {
-    static User theUser;
+    static User theUser = [] {
+        seatStoryDriver();
+        return User{};
+    }();
     return theUser;
 }
 
