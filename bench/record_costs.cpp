@@ -1,8 +1,8 @@
 #include "record_costs.h"
 
 #include "shell/editor.h"
-#include "store/recovery_files.h"
-#include "store/recovery_writer.h"
+#include "store/recovery/files.h"
+#include "store/recovery/writer.h"
 #include "typing_latency.h"
 
 #include <cstdio>

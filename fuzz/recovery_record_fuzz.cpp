@@ -2,7 +2,7 @@
 // short: reading any bytes never faults, and bytes that read as a whole
 // record are exactly the bytes that record is written as, so no other bytes
 // pass for one.
-#include "store/recovery_record.h"
+#include "store/recovery/record.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "shell/main_window.h"
 #include "shell/timers.h"
 #include "store/failure_texts.h"
-#include "store/recovery_writer.h"
+#include "store/recovery/writer.h"
 
 #include <chrono>
 #include <new>

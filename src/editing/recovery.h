@@ -2,7 +2,7 @@
 // by the next start.
 //
 // While the editor holds changes that are not saved, its text is written to
-// this window's record in the private recovery folder (store/recovery_files.h)
+// this window's record in the private recovery folder (store/recovery/files.h)
 // about a second after typing pauses, and at least every two seconds while
 // it goes on, on a thread of its own so that typing never waits. The record
 // is removed as soon as nothing is left to recover: the text was saved, the

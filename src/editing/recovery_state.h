@@ -5,7 +5,7 @@
 
 #include "shell/winapi.h"
 #include "store/fs.h"
-#include "store/recovery_files.h"
+#include "store/recovery/files.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // The file-system layer: the program's file edge of the system, and the few
 // operations the note store needs. Only the store calls it.
 //
-// Two backends: on Windows fs_windows*.cpp calls kernel32 directly (the only
-// program code that includes <windows.h>); natively fs_posix*.cpp works on
+// Two backends: on Windows windows/*.cpp calls kernel32 directly (the only
+// program code that includes <windows.h>); natively posix/*.cpp works on
 // real files. Files never go through the binding layer of shell/winapi.h, and
 // winsim simulates none. Paths are Windows paths as UTF-8 text. A failure
 // carries the Windows error code and the system's English message for it, so
@@ -154,7 +154,7 @@ FsContent fsReadFile(std::string_view path);
 //   is first stored whole in a kept copy with the note's hidden, not-indexed
 //   and encrypted marks: "<name>.bak" beside it with the note's access rules,
 //   where the system is found to keep rules as given and they are known;
-//   else in the user's private folder (recovery_files.h), never a shared
+//   else in the user's private folder (recovery/files.h), never a shared
 //   one. Its name is on the device before the note's first byte changes. The
 //   copy stays until the note is whole again (the new text stored, or the
 //   old one put back), then is removed, waiting a little for a program that

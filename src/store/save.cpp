@@ -12,13 +12,13 @@
 // a folder that takes no new files, a note that does not tell all it is) is
 // written in place, which keeps all it is. Before its first byte changes, its
 // old text is stored whole in a kept copy, "<name>.bak" beside it with the
-// note's rules, else in the user's private folder (recovery_files.h), never
+// note's rules, else in the user's private folder (recovery/files.h), never
 // in a shared one. The copy stays until the note is whole again: the new
 // text stored, or the old one put back. At every instant the note holds its
 // old or its new text, or the old text is whole in the kept copy.
 #include "store/device_names.h"
 #include "store/random_names.h"
-#include "store/recovery_files.h"
+#include "store/recovery/files.h"
 #include "store/save_steps.h"
 #include "text/paths.h"
 

@@ -1,5 +1,5 @@
 // The steps a save is made of. Each backend gives every step
-// (fs_windows_save_steps.cpp, fs_posix_save_steps.cpp); which steps run, in
+// (windows/save_steps.cpp, posix/save_steps.cpp); which steps run, in
 // what order, how often a busy file is waited for and what each failure is
 // called is decided once, above them, in save.cpp. A step does what it is
 // asked and reports the system's answer; it never chooses another way.

@@ -14,7 +14,8 @@ check_layers = importlib.util.module_from_spec(moduleRecord)
 loader.exec_module(check_layers)
 
 # The headers the planted includes may name, so that bare names resolve.
-TREE = ["app.h", "editing/document.h", "shell/winapi.h", "store/fs.h", "text/utf.h"]
+TREE = ["app.h", "editing/document.h", "shell/winapi.h", "store/fs.h", "store/windows/support.h",
+        "store/posix/support.h", "text/utf.h"]
 
 # (file, planted line, what the offence must say; None when it is allowed)
 CASES = [
@@ -24,8 +25,11 @@ CASES = [
     ("editing/commands.cpp", '#include "store/fs.h"', None),
     ("shell/editor.cpp", '#include "text/utf.h"', None),
     ("store/note_files.cpp", '#include "fs.h"', None),
-    ("store/fs_windows_write.cpp", "#include <windows.h>", None),
-    ("store/fs_posix.cpp", "#include <sys/stat.h>", None),
+    ("store/windows/write.cpp", "#include <windows.h>", None),
+    ("store/posix/fs.cpp", "#include <sys/stat.h>", None),
+    ("store/windows/save_steps.cpp", '#include "store/windows/support.h"', None),
+    ("store/windows/save_steps.cpp", '#include "store/fs.h"', None),
+    ("store/posix/write.cpp", '#include "support.h"', None),
     ("shell/winapi_resolve_simulated.cpp", '#include "winsim/exports.h"', None),
     ("text/paths.cpp", "#include <string>", None),
     ("editing/commands.cpp", '// #include "app.h"', None),
@@ -42,7 +46,18 @@ CASES = [
      'shell may not include "tests/support/hook.h" (not a layer of src/)'),
     ("shell/winapi_resolve_windows.cpp", "#include <windows.h>", "shell may not include <windows.h>"),
     ("store/notes_folder.cpp", "#include <Windows.h>", "store may not include <Windows.h>"),
-    ("store/fs_windows.cpp", "#include <unistd.h>", "store may not include <unistd.h>"),
+    ("store/windows/fs.cpp", "#include <unistd.h>", "store may not include <unistd.h>"),
+    ("store/posix/fs.cpp", "#include <windows.h>", "store may not include <windows.h>"),
+    ("store/save.cpp", "#include <windows.h>",
+     "store may not include <windows.h> (the Windows headers are store/windows/'s)"),
+    ("store/fs_windows.cpp", "#include <windows.h>", "store may not include <windows.h>"),
+    ("store/recovery/files.cpp", "#include <sys/stat.h>", "store may not include <sys/stat.h>"),
+    ("store/save.cpp", '#include "store/windows/support.h"',
+     'store may not include "store/windows/support.h" (only store/windows/ includes its own headers)'),
+    ("store/posix/write.cpp", '#include "store/windows/support.h"',
+     'store may not include "store/windows/support.h" (only store/windows/ includes its own headers)'),
+    ("editing/document.cpp", '#include "store/posix/support.h"',
+     'editing may not include "store/posix/support.h" (only store/posix/ includes its own headers)'),
     ("text/paths.cpp", "#include <sys/types.h>", "text may not include <sys/types.h>"),
 ]
 

@@ -3,7 +3,7 @@
 // died would have left them.
 #pragma once
 
-#include "store/recovery_record.h"
+#include "store/recovery/record.h"
 
 #include <filesystem>
 #include <string>

@@ -7,7 +7,7 @@
 #include "recovery_support.h"
 #include "scenario.h"
 #include "store/fs.h"
-#include "store/recovery_files.h"
+#include "store/recovery/files.h"
 #include "winsim/faults.h"
 
 #include <cstdlib>

@@ -4,9 +4,9 @@
 #include "store_fixture.h"
 
 #include "store/fs.h"
-#include "store/recovery_files.h"
-#include "store/recovery_record.h"
-#include "store/recovery_writer.h"
+#include "store/recovery/files.h"
+#include "store/recovery/record.h"
+#include "store/recovery/writer.h"
 
 namespace store_test {
 namespace {

@@ -8,9 +8,9 @@
 #include "rewrite_failures.h"
 #include "save_observer_posix.h"
 
-#include "store/fs_posix_support.h"
 #include "store/note_files.h"
 #include "store/notes_folder.h"
+#include "store/posix/support.h"
 
 #include <cerrno>
 #include <new>

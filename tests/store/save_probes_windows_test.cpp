@@ -11,8 +11,8 @@
 #include "windows_files.h"
 
 #include "store/fs.h"
-#include "store/fs_windows_support.h"
 #include "store/note_files.h"
+#include "store/windows/support.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 
 #include "windows_files.h"
 
-#include "store/fs_windows_support.h"
+#include "store/windows/support.h"
 
 namespace store_test {
 namespace {

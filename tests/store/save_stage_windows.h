@@ -1,5 +1,5 @@
 // What a staged save on Windows made, wrote, flushed and removed, seen
-// through the store's seams (fs_windows_support.h), and the refusals a test
+// through the store's seams (windows/support.h), and the refusals a test
 // stages there: the files a save may leave behind and the order in which its
 // text reached the device.
 #pragma once

@@ -1,4 +1,4 @@
-#include "store/recovery_record.h"
+#include "store/recovery/record.h"
 
 #include "text/content_hash.h"
 

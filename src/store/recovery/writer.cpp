@@ -1,6 +1,6 @@
-#include "store/recovery_writer.h"
+#include "store/recovery/writer.h"
 
-#include "store/recovery_files.h"
+#include "store/recovery/files.h"
 #include "text/line_ends.h"
 #include "text/utf.h"
 

@@ -1,4 +1,4 @@
-#include "store/fs_windows_access.h"
+#include "store/windows/access.h"
 
 #include <algorithm>
 

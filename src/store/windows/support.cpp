@@ -1,4 +1,4 @@
-#include "store/fs_windows_support.h"
+#include "store/windows/support.h"
 
 #include "store/fs_read_to_end.h"
 #include "store/save_steps.h"

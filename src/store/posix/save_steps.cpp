@@ -3,9 +3,9 @@
 // ACL among them); its other names are its link count. The owner-write bit
 // stands in for Windows' read-only mark, on files and folders alike, since
 // root (who runs the tests) would be let through by the kernel. Writing in
-// place is fs_posix_in_place.cpp's.
-#include "store/fs_posix_support.h"
+// place is posix/in_place.cpp's.
 #include "store/save_steps.h"
+#include "store/posix/support.h"
 #include "text/paths.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "store/fs.h"
-#include "store/recovery_record.h"
+#include "store/recovery/record.h"
 
 #include <string>
 #include <string_view>

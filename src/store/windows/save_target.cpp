@@ -1,7 +1,7 @@
 // Where a save lands, in the Windows backend (save_steps.h): the note's
 // final path, links followed.
-#include "store/fs_windows_support.h"
 #include "store/save_steps.h"
+#include "store/windows/support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // file, and the test of whether the system keeps rules as they are given.
 #pragma once
 
-#include "store/fs_windows_support.h"
+#include "store/windows/support.h"
 
 #include <string>
 #include <vector>

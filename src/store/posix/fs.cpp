@@ -8,7 +8,7 @@
 // read-only, a folder without it refuses new and removed entries, and a
 // folder without the owner-read bit cannot be listed.
 #include "store/fs_messages.h"
-#include "store/fs_posix_support.h"
+#include "store/posix/support.h"
 #include "text/paths.h"
 
 #include <cerrno>

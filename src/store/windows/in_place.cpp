@@ -1,7 +1,7 @@
 // Writing a note where it stands, in the Windows backend (save_steps.h):
 // opening it, reading its old text, and rewriting it.
-#include "store/fs_windows_support.h"
 #include "store/save_steps.h"
+#include "store/windows/support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Writing a note where it stands, in the POSIX stand-in (save_steps.h):
 // opening it, reading its old text, and rewriting it.
-#include "store/fs_posix_support.h"
+#include "store/posix/support.h"
 #include "store/save_steps.h"
 
 #include <cerrno>

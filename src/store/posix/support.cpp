@@ -1,4 +1,4 @@
-#include "store/fs_posix_support.h"
+#include "store/posix/support.h"
 
 #include "store/fs_read_to_end.h"
 #include "store/save_steps.h"

@@ -1,13 +1,13 @@
 // The save's steps in the Windows backend (save_steps.h) that describe a note
 // and make the files a save needs: the temporary file and the kept copy. A
 // file's nature here is its owner and group, its DACL with its protection
-// (fs_windows_access.h), and the marks a new file would not have on its own
+// (windows/access.h), and the marks a new file would not have on its own
 // (hidden, system, not indexed, encrypted, compressed); its other names are
 // its link count, and named streams (the download mark among them) are data
-// a new file would lack. Where a save lands is fs_windows_save_target.cpp's,
-// the rename fs_windows_rename.cpp's, writing in place fs_windows_in_place.cpp's.
-#include "store/fs_windows_access.h"
+// a new file would lack. Where a save lands is windows/save_target.cpp's,
+// the rename windows/rename.cpp's, writing in place windows/in_place.cpp's.
 #include "store/save_steps.h"
+#include "store/windows/access.h"
 #include "text/paths.h"
 
 #include <winioctl.h>
@@ -269,7 +269,7 @@ void closeSaveFile(SaveFile& file) {
 }
 
 // No call stores a folder's entries alone; on NTFS the flush that stored the
-// file also committed the volume's log of its creation (fs_windows_rename.cpp
+// file also committed the volume's log of its creation (windows/rename.cpp
 // says what the documentation leaves open).
 void storeNameOf(const std::string& /*path*/) {}
 

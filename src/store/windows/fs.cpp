@@ -2,7 +2,7 @@
 // calls. Every path goes to the system in its extended-length form
 // (\\?\C:\... or \\?\UNC\server\share\...), see systemPath.
 #include "store/fs_messages.h"
-#include "store/fs_windows_support.h"
+#include "store/windows/support.h"
 
 #include <algorithm>
 #include <array>

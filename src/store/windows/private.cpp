@@ -2,7 +2,7 @@
 // system may use (a protected DACL, inherited by its files), and a file held
 // open without sharing, which the system closes, and so deletes, however the
 // process ends.
-#include "store/fs_windows_support.h"
+#include "store/windows/support.h"
 
 #include <vector>
 

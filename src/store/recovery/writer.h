@@ -5,7 +5,7 @@
 #pragma once
 
 #include "store/fs.h"
-#include "store/recovery_record.h"
+#include "store/recovery/record.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 // Creating a new file in the Windows backend; replacing one is the save's
-// (save.cpp over fs_windows_save_steps.cpp).
+// (save.cpp over windows/save_steps.cpp).
 #include "store/device_names.h"
-#include "store/fs_windows_support.h"
+#include "store/windows/support.h"
 
 FsStatus fsCreateNewFile(std::string_view path, std::string_view bytes) {
     return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsStatus {

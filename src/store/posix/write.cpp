@@ -1,7 +1,7 @@
 // Creating a new file in the POSIX stand-in; replacing one is the save's
-// (save.cpp over fs_posix_save_steps.cpp).
+// (save.cpp over posix/save_steps.cpp).
 #include "store/device_names.h"
-#include "store/fs_posix_support.h"
+#include "store/posix/support.h"
 
 #include <cerrno>
 #include <cstdlib>

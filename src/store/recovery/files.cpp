@@ -1,4 +1,4 @@
-#include "store/recovery_files.h"
+#include "store/recovery/files.h"
 
 #include "store/random_names.h"
 #include "store/save_steps.h"

@@ -1,7 +1,7 @@
 // The stand-in's private places: a folder for the user alone (mode 0700, the
 // user's own), and a file held as a mark that ends with the process (an
 // exclusive flock, which the kernel drops when the process dies).
-#include "store/fs_posix_support.h"
+#include "store/posix/support.h"
 
 #include <cerrno>
 #include <fcntl.h>

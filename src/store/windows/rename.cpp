@@ -17,8 +17,8 @@
 //   works, not a promise of the call, and no call stores a folder's entries
 //   alone. Under Wine a flush stores the Linux file; whether its folder's
 //   entry goes with it is the Linux file system's affair.
-#include "store/fs_windows_support.h"
 #include "store/save_steps.h"
+#include "store/windows/support.h"
 
 #include <algorithm>
 #include <map>
