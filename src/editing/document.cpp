@@ -7,6 +7,8 @@
 #include "store/note_files.h"
 #include "text/paths.h"
 
+#include <utility>
+
 std::string currentFile;
 bool modified = false;
 NoteSignature fileSignature;
@@ -23,7 +25,7 @@ std::string fileWithInvalidUtf8;
 void clearModified() {
     clearEditorModifyFlag();
     modified = false;
-    pendingKeptCopy = {};
+    pendingKeptCopy = {}; // saved whole, or let go of at the prompt
     noteTextSaved();
 }
 
@@ -120,16 +122,44 @@ void markSaved(const NoteSignature& written) {
     fileSignature = written;
     if (!pendingKeptCopy.copy.empty() && sameFilePath(pendingKeptCopy.note, currentFile)) {
         removeLeftKeptCopy(pendingKeptCopy.copy);
+        pendingKeptCopy = {};
     }
+    noteNoLongerTorn(currentFile);
     clearModified();
     updateTitle();
 }
 
 void keepCopyOfFailedSave(const std::string& copy) {
-    pendingKeptCopy = PendingKeptCopy{currentFile, copy};
+    if (!pendingKeptCopy.copy.empty() && sameFilePath(pendingKeptCopy.note, currentFile)) {
+        // The note was torn already, so the new copy holds that torn text;
+        // the first copy holds the note's whole old text and stays.
+        removeLeftKeptCopy(copy);
+    } else {
+        letGoOfUnsavedText();
+        pendingKeptCopy = PendingKeptCopy{currentFile, copy};
+    }
+    // The note may hold part of the text: it is not saved, whatever it was.
+    if (!modified) {
+        modified = true;
+        updateTitle();
+    }
+    noteTextChanged();
+}
+
+void letGoOfUnsavedText() {
+    if (pendingKeptCopy.copy.empty()) {
+        return;
+    }
+    const PendingKeptCopy kept = std::exchange(pendingKeptCopy, {});
+    putBackTornNote(kept.note, kept.copy);
 }
 
 void adoptFile(const std::string& path) {
+    // The text goes to another file: the note it was being saved over gets
+    // its old text back.
+    if (!pendingKeptCopy.copy.empty() && !sameFilePath(pendingKeptCopy.note, path)) {
+        letGoOfUnsavedText();
+    }
     currentFile = path;
     // What the chosen file holds is someone else's until it is written.
     fileSignature = {};
@@ -142,7 +172,13 @@ void markUnwritten() {
 }
 
 void forgetFile() {
-    forgetFileWithCaption(prepareMainWindowCaption(captionFor("", false)));
+    PreparedCaption untitled = prepareMainWindowCaption(captionFor("", false));
+    // The user deleted the note: a copy of its old text goes with it.
+    if (!pendingKeptCopy.copy.empty()) {
+        removeLeftKeptCopy(std::exchange(pendingKeptCopy, {}).copy);
+    }
+    noteNoLongerTorn(currentFile);
+    forgetFileWithCaption(untitled);
 }
 
 bool wouldReplaceInvalidUtf8(std::string_view path) {

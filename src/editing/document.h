@@ -83,8 +83,13 @@ void noteChange();
 // interrupted save of the note left is no longer needed.
 void markSaved(const NoteSignature& written);
 
-// A save of currentFile failed midway and left the old text in `copy`.
+// A save of currentFile failed midway and left the old text in `copy`: the
+// document is unsaved, since the file may hold part of its text.
 void keepCopyOfFailedSave(const std::string& copy);
+
+// The user let go of the text where it was to be saved (No at the save
+// prompt): a note a save left torn gets its old text back from its copy.
+void letGoOfUnsavedText();
 
 // Save As chose `path`: the document belongs to it from now on, before
 // anything is written, so a failed write is retried there by the next Save.
@@ -95,7 +100,8 @@ void adoptFile(const std::string& path);
 void markUnwritten();
 
 // Empties the editor and leaves it untitled and clean, pointing at no file:
-// after a delete. Memory running out (std::bad_alloc) changes nothing.
+// after a delete, which takes a copy of the note's old text with it. Memory
+// running out (std::bad_alloc) changes nothing.
 void forgetFile();
 
 // Whether writing to `path` would put U+FFFD for good where the loaded file

@@ -30,7 +30,7 @@ bool confirmSave(HWND owner) {
     const std::string question = "Save changes to \"" + name + "\"?";
     switch (messageBox(owner, question, appName, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: return doSave(owner) == SaveOutcome::saved;
-    case IDNO: return true;
+    case IDNO: letGoOfUnsavedText(); return true;
     default: return false; // Cancel, or the box closed with Esc
     }
 }

@@ -26,13 +26,13 @@ bool recoveryFolderReady() {
     return recovery.folderStatus.ok;
 }
 
-namespace {
-
 std::int64_t secondsNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
+
+namespace {
 
 bool slotReady() {
     if (isHeld(recovery.slot)) {
@@ -121,6 +121,7 @@ void resetRecovery() {
             abandonSlot(record.slot);
         }
     }
+    releaseTornNoteRecords(true);
     (void)takeRecordWriteFailure();
     recovery = RecoveryState{};
 }
@@ -144,6 +145,7 @@ void endRecovery() {
     if (isHeld(recovery.slot)) {
         releaseSlot(recovery.slot);
     }
+    releaseTornNoteRecords(false);
     recovery.recordStands = false;
     recovery.restoreUnconfirmed = false;
 }

@@ -53,6 +53,18 @@ void noteSaveInPlace(const std::string& note, std::string_view fileText,
 // way, unless the save's copy stays (pendingKeptCopy).
 void noteSaveInPlaceEnded();
 
+// ---- A note a save left torn (recovery_torn_notes.cpp) ----
+
+// The user let go of the text a save was writing over `note`, which the save,
+// cut short or failing midway, left torn with its whole old text in `copy`:
+// the old text is put back into the note. When that cannot be done the copy
+// stays, a record names it, the user is told where it is, and every start
+// says so until the copy is gone or the note is saved whole.
+void putBackTornNote(const std::string& note, const std::string& copy);
+// `note` was written whole, or the user deleted it: a copy of its old text
+// that this window holds a record of is no longer needed, and goes with it.
+void noteNoLongerTorn(const std::string& note);
+
 // ---- Tests and the bench ----
 
 // True unless the bench turns keeping off, to measure what keeping costs

@@ -39,9 +39,15 @@ bool usablePath(const std::string& path) {
     return path.empty() || (path.find('\0') == std::string::npos && utf8ToUtf16(path));
 }
 
+bool isTornNote(const AbandonedRecord& record) {
+    return record.readStatus.ok && record.decoded.reading == RecordReading::whole &&
+           record.decoded.record.kind == RecordKind::tornNote;
+}
+
 bool isRestorable(const AbandonedRecord& record) {
     return !record.wasBeingRestored && record.readStatus.ok &&
            record.decoded.reading == RecordReading::whole &&
+           record.decoded.record.kind == RecordKind::unsavedText &&
            usablePath(record.decoded.record.notePath) && usablePath(record.decoded.record.keptCopy);
 }
 
@@ -96,6 +102,19 @@ bool putBack(const AbandonedRecord& found, RestoreNotice& notice) {
     return true;
 }
 
+// Said at every start until the copy is gone or the note is saved whole;
+// held meanwhile, so that a save of the note this run removes both.
+void tellTornNote(AbandonedRecord& record, RestoreNotice& notice) {
+    const RecoveryRecord& torn = record.decoded.record;
+    if (fileNow(torn.keptCopy).missing) {
+        removeRecord(record.slot);
+        releaseSlot(record.slot);
+        return;
+    }
+    notice.tornNotes.push_back(TornNoteTold{std::string(baseName(torn.notePath)), torn.keptCopy});
+    holdTornNoteRecord(record);
+}
+
 void showNotice(const RestoreNotice& notice) {
     if (isEmpty(notice)) {
         return;
@@ -135,6 +154,10 @@ void restoreUnsavedText() {
     RestoreNotice notice;
     for (auto record = found.begin(); record != found.end(); ++record) {
         if (record == newest && isRestorable(*record)) {
+            continue;
+        }
+        if (isTornNote(*record)) {
+            tellTornNote(*record, notice);
             continue;
         }
         if (record->wasBeingRestored) {

@@ -1,6 +1,7 @@
-// What keeping unsaved text (recovery.cpp) and putting it back
-// (recovery_restore.cpp) share: the window's one recovery state. Only these
-// two files include it.
+// What keeping unsaved text (recovery.cpp), putting it back
+// (recovery_restore.cpp) and the records of torn notes
+// (recovery_torn_notes.cpp) share: the window's one recovery state. Only
+// those files include it.
 #pragma once
 
 #include "shell/winapi.h"
@@ -21,6 +22,14 @@ constexpr UINT latestMilliseconds = 2000;
 constexpr UINT_PTR restoreShownTimer = 0x7603;
 constexpr UINT restoreShownMilliseconds = 1000;
 
+// A record naming the copy that holds a torn note's whole old text, held by
+// this window while it lives.
+struct TornNoteRecord {
+    RecoverySlot slot;
+    std::string note;
+    std::string copy;
+};
+
 struct RecoveryState {
     bool folderTried = false;
     std::string folder;
@@ -35,8 +44,12 @@ struct RecoveryState {
     // them: a run that ends meanwhile (in a test standing in for a process
     // that died) leaves them for the next run to let go of.
     std::vector<AbandonedRecord> taken;
+    std::vector<TornNoteRecord> tornNotes;
 };
 extern RecoveryState recovery;
+
+// Seconds since 1970-01-01 UTC, as records tell their time.
+std::int64_t secondsNow();
 
 // Makes the private folder once a run; false when no record can be kept.
 bool recoveryFolderReady();
@@ -44,3 +57,9 @@ bool recoveryFolderReady();
 // The text put back was shown without ending the program: its record is an
 // ordinary one again.
 void confirmRestore();
+
+// A torn note's record taken at start, told and held from now on.
+void holdTornNoteRecord(AbandonedRecord& record);
+// Lets go of the torn notes' records this window holds: they stay for the
+// next start. `asProcessEnd`: as the end of the process would.
+void releaseTornNoteRecords(bool asProcessEnd);

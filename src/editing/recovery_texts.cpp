@@ -2,6 +2,7 @@
 
 #include "text/paths.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -51,11 +52,27 @@ std::string waitingPart(int waiting) {
     return "\n\n" + std::to_string(waiting) + " more unsaved texts wait for the next starts.";
 }
 
-std::string setAsidePart(const std::vector<SetAside>& setAside, bool first) {
+constexpr std::string_view tornNoteLead = "A save of ";
+constexpr std::string_view tornNoteWhere =
+    "The note may hold only part of a newer text. Its old text is kept whole in:\n";
+constexpr std::string_view tornNoteUntil =
+    "\nThis is said at every start until that copy is gone or the note is saved.";
+
+std::string tornNotesPart(const std::vector<TornNoteTold>& tornNotes) {
+    std::string text;
+    for (const TornNoteTold& torn : tornNotes) {
+        text += "\n\n" + std::string(tornNoteLead) + quoted(torn.noteName) +
+                " was cut short, and its old text was not put back. " + std::string(tornNoteWhere) +
+                readablePath(torn.copy) + std::string(tornNoteUntil);
+    }
+    return text;
+}
+
+std::string setAsidePart(const std::vector<SetAside>& setAside) {
     if (setAside.empty()) {
         return {};
     }
-    std::string text = first ? "" : "\n\n";
+    std::string text = "\n\n";
     text += "Unsaved text that Vintrel Notes did not put back is kept as it was in:";
     for (const SetAside& record : setAside) {
         text +=
@@ -68,20 +85,29 @@ std::string setAsidePart(const std::vector<SetAside>& setAside, bool first) {
 } // namespace
 
 bool isEmpty(const RestoreNotice& notice) {
-    return !notice.restored && notice.setAside.empty();
+    return !notice.restored && notice.setAside.empty() && notice.tornNotes.empty();
 }
 
 std::string restoreNoticeText(const RestoreNotice& notice) {
-    if (!notice.restored) {
-        return setAsidePart(notice.setAside, true);
+    std::string text;
+    if (notice.restored) {
+        text = restoredPart(notice) + notePart(notice) + waitingPart(notice.waiting);
     }
-    return restoredPart(notice) + notePart(notice) + waitingPart(notice.waiting) +
-           setAsidePart(notice.setAside, false);
+    text += setAsidePart(notice.setAside) + tornNotesPart(notice.tornNotes);
+    // Each part but the first is led by a blank line.
+    return notice.restored ? text : text.substr(std::min<std::size_t>(2, text.size()));
 }
 
 bool restoreNoticeWarns(const RestoreNotice& notice) {
-    return !notice.setAside.empty() || !notice.keptCopy.empty() ||
+    return !notice.setAside.empty() || !notice.tornNotes.empty() || !notice.keptCopy.empty() ||
            notice.noteNow == NoteNow::changed || notice.noteNow == NoteNow::gone;
+}
+
+std::string tornNoteKeptText(const std::string& noteName, const std::string& failure,
+                             const std::string& copy) {
+    return std::string(tornNoteLead) + quoted(noteName) +
+           " was cut short, and its old text could not be put back:\n" + failure + "\n\n" +
+           std::string(tornNoteWhere) + readablePath(copy) + std::string(tornNoteUntil);
 }
 
 std::string localTimeText(std::int64_t secondsSince1970) {

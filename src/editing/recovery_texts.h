@@ -20,6 +20,13 @@ struct SetAside {
     bool endedProgram = false; // putting it back ended the program; else it cannot be read
 };
 
+// A torn note whose old text a kept copy holds, said at every start until
+// the copy is gone or the note is saved whole.
+struct TornNoteTold {
+    std::string noteName;
+    std::string copy;
+};
+
 struct RestoreNotice {
     bool restored = false;
     std::string noteName;       // the note's file name; empty for an untitled text
@@ -28,6 +35,7 @@ struct RestoreNotice {
     std::string keptCopy; // a save cut short left the note's old text here
     int waiting = 0;      // more records that come back at the next starts
     std::vector<SetAside> setAside;
+    std::vector<TornNoteTold> tornNotes;
 };
 
 // Nothing to say: nothing came back and nothing was set aside.
@@ -35,6 +43,11 @@ bool isEmpty(const RestoreNotice& notice);
 std::string restoreNoticeText(const RestoreNotice& notice);
 // Whether the box warns (something needs the user's eye) rather than informs.
 bool restoreNoticeWarns(const RestoreNotice& notice);
+
+// Putting a torn note's old text back failed (`failure` says how): where the
+// old text is, and that every start will say so.
+std::string tornNoteKeptText(const std::string& noteName, const std::string& failure,
+                             const std::string& copy);
 
 // "14 December 2026, 23:58" in the local time.
 std::string localTimeText(std::int64_t secondsSince1970);

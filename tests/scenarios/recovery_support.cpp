@@ -1,7 +1,10 @@
 #include "recovery_support.h"
 
-#include "scenario.h"
+#include "editing/recovery.h"
 #include "text/line_ends.h"
+
+#include <cstdlib>
+#include <ctime>
 
 #include <algorithm>
 #include <fstream>
@@ -46,6 +49,46 @@ void layAbandonedRecord(const fs::path& folder, const std::string& id, const std
 
 std::string editorFormOf(const std::string& fileText) {
     return toEditorLineEnds(fileText);
+}
+
+void RecoveryScenario::SetUp() {
+    Scenario::SetUp();
+    // Times in the boxes are local: the tests read them in UTC.
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+}
+
+void RecoveryScenario::runUntilKilled() {
+    bool killed = false;
+    try {
+        runProgram();
+    } catch (const winsim::ProgramKilled&) {
+        killed = true;
+    }
+    EXPECT_TRUE(killed) << "the program ended before the user killed it";
+    winsim::resetDesktop();
+}
+
+void RecoveryScenario::killOnceKept(RecoveryRecord& seen) {
+    user.step([this, &seen] {
+        waitForRecoveryWrites();
+        seen = onlyRecordIn(folder());
+    });
+    user.killProgram();
+    runUntilKilled();
+}
+
+RecoveryRecord RecoveryScenario::recordFor(const std::string& note, const std::string& text) const {
+    RecoveryRecord record;
+    record.notePath = note.empty() ? "" : notePath(note);
+    record.text = text;
+    record.writtenAt = aKnownTime;
+    return record;
+}
+
+std::string RecoveryScenario::restoredText(const std::string& name, const std::string& when) {
+    return "Vintrel Notes ended without saving your changes to \"" + name +
+           "\". They are back, as they were at " + when + ", and not saved yet.";
 }
 
 } // namespace scenario

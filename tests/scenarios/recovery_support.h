@@ -3,6 +3,7 @@
 // died would have left them.
 #pragma once
 
+#include "scenario.h"
 #include "store/recovery/record.h"
 
 #include <filesystem>
@@ -29,5 +30,35 @@ void layAbandonedRecord(const std::filesystem::path& folder, const std::string& 
 
 // The text a record holds, as the editor shows it (CR LF line ends).
 std::string editorFormOf(const std::string& fileText);
+
+// 14 December 2026, 23:58:20 UTC.
+inline constexpr std::int64_t aKnownTime = 1797292700;
+
+inline constexpr UINT noticeFlags = MB_ICONINFORMATION;
+inline constexpr UINT warningFlags = MB_ICONWARNING;
+
+// A scenario of unsaved text kept for after a kill: the recovery folder of
+// the test's profile, times read in UTC, and a program that is killed.
+class RecoveryScenario : public Scenario {
+protected:
+    void SetUp() override;
+
+    std::filesystem::path folder() const { return recoveryFolderIn(profile()); }
+
+    // Runs the program until the user kills it; the program must not end otherwise.
+    void runUntilKilled();
+
+    // Once the record holds what the user typed (the writer is done), kills
+    // the program; `seen` gets the record as it stood.
+    void killOnceKept(RecoveryRecord& seen);
+
+    std::string notePath(const std::string& name) const { return notesDirText() + "\\" + name; }
+
+    // A record of unsaved text of the note `note` (untitled when empty),
+    // written at aKnownTime.
+    RecoveryRecord recordFor(const std::string& note, const std::string& text) const;
+
+    static std::string restoredText(const std::string& name, const std::string& when);
+};
 
 } // namespace scenario

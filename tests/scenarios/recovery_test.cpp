@@ -18,61 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr UINT noticeFlags = MB_ICONINFORMATION;
-constexpr UINT warningFlags = MB_ICONWARNING;
-
-// 14 December 2026, 23:58:20 UTC.
-constexpr std::int64_t aKnownTime = 1797292700;
-
-class Recovery : public Scenario {
-protected:
-    void SetUp() override {
-        Scenario::SetUp();
-        // Times in the boxes are local: the tests read them in UTC.
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-    }
-
-    fs::path folder() const { return recoveryFolderIn(profile()); }
-
-    // Runs the program until the user kills it; the program must not end otherwise.
-    void runUntilKilled() {
-        bool killed = false;
-        try {
-            runProgram();
-        } catch (const winsim::ProgramKilled&) {
-            killed = true;
-        }
-        EXPECT_TRUE(killed) << "the program ended before the user killed it";
-        winsim::resetDesktop();
-    }
-
-    // Once the record holds what the user typed (the writer is done), kills
-    // the program; `seen` gets the record as it stood.
-    void killOnceKept(RecoveryRecord& seen) {
-        user.step([this, &seen] {
-            waitForRecoveryWrites();
-            seen = onlyRecordIn(folder());
-        });
-        user.killProgram();
-        runUntilKilled();
-    }
-
-    std::string notePath(const std::string& name) const { return notesDirText() + "\\" + name; }
-
-    RecoveryRecord recordFor(const std::string& note, const std::string& text) const {
-        RecoveryRecord record;
-        record.notePath = note.empty() ? "" : notePath(note);
-        record.text = text;
-        record.writtenAt = aKnownTime;
-        return record;
-    }
-
-    static std::string restoredText(const std::string& name, const std::string& when) {
-        return "Vintrel Notes ended without saving your changes to \"" + name +
-               "\". They are back, as they were at " + when + ", and not saved yet.";
-    }
-};
+using Recovery = RecoveryScenario;
 
 TEST_F(Recovery, TypedTextComesBackAfterAKillAndASaveLeavesNoRecord) {
     user.clickListItem("Welcome.md");
@@ -379,18 +325,6 @@ TEST_F(Recovery, ASaveCutShortGivesBackTheTextAndNamesTheOldTextsCopyUntilTheNot
     EXPECT_EQ(readNoteBytes("plan.md"), "new text, half written\n");
     EXPECT_FALSE(fs::exists(notes() / "plan.md.bak"));
     EXPECT_EQ(namesIn(folder()), std::vector<std::string>{});
-}
-
-TEST_F(Recovery, ACopyIsKeptWhenTheUserDropsTheTextInstead) {
-    useFolderWith({{"plan.md", "new te"}, {"plan.md.bak", "old text\n"}});
-    RecoveryRecord record = recordFor("plan.md", "new text\n");
-    record.keptCopy = notePath("plan.md.bak");
-    layAbandonedRecord(folder(), "0b0b0b0b", encodeRecord(record));
-    user.answerMessageBox(IDOK);
-    user.close();
-    answerSavePrompt("plan.md", IDNO);
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_EQ(readNoteBytes("plan.md.bak"), "old text\n") << "the only whole old text stays";
 }
 
 TEST_F(Recovery, ALiveWindowsRecordIsNotTaken) {

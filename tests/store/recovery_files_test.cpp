@@ -27,7 +27,7 @@ RecoveryRecord aRecord() {
 }
 
 bool sameRecord(const RecoveryRecord& a, const RecoveryRecord& b) {
-    return a.notePath == b.notePath && a.text == b.text && a.writtenAt == b.writtenAt &&
+    return a.kind == b.kind && a.notePath == b.notePath && a.text == b.text && a.writtenAt == b.writtenAt &&
            a.loaded == b.loaded && a.heldInvalidUtf8 == b.heldInvalidUtf8 &&
            a.keptCopy == b.keptCopy;
 }
@@ -35,7 +35,10 @@ bool sameRecord(const RecoveryRecord& a, const RecoveryRecord& b) {
 TEST(RecoveryRecordFormat, ReadsBackWhatWasWritten) {
     RecoveryRecord untitled;
     untitled.writtenAt = -1;
-    for (const RecoveryRecord& record : {aRecord(), untitled}) {
+    RecoveryRecord torn = aRecord();
+    torn.kind = RecordKind::tornNote;
+    torn.text.clear();
+    for (const RecoveryRecord& record : {aRecord(), untitled, torn}) {
         const DecodedRecord decoded = decodeRecord(encodeRecord(record));
         ASSERT_EQ(decoded.reading, RecordReading::whole);
         EXPECT_TRUE(sameRecord(decoded.record, record));

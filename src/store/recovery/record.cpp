@@ -11,6 +11,9 @@ constexpr std::string_view magic = "Vintrel Notes recovery record\n";
 constexpr std::string_view versionLine = "version 1\n";
 constexpr std::string_view versionPrefix = "version ";
 constexpr std::string_view endPrefix = "end ";
+// Only a record that is not unsaved text names its kind, first: records of
+// unsaved text read the same in every program that reads this version.
+constexpr std::string_view tornNoteKind = "torn-note";
 
 std::string hex(std::uint64_t value) {
     constexpr char digits[] = "0123456789abcdef";
@@ -84,6 +87,13 @@ std::optional<NoteSignature> signatureIn(std::string_view text) {
 DecodedRecord decodeFields(std::string_view rest) {
     DecodedRecord decoded;
     RecoveryRecord& record = decoded.record;
+    if (rest.substr(0, 5) == "kind ") {
+        const auto kind = takeField(rest, "kind");
+        if (!kind || *kind != tornNoteKind) {
+            return decoded;
+        }
+        record.kind = RecordKind::tornNote;
+    }
     const auto note = takeField(rest, "note");
     const auto written = takeField(rest, "written");
     const auto loaded = takeField(rest, "loaded");
@@ -121,6 +131,9 @@ void encodeRecordInto(const RecoveryRecord& record, std::string& bytes) {
     bytes.reserve(record.text.size() + record.notePath.size() + record.keptCopy.size() + 256);
     bytes.append(magic);
     bytes.append(versionLine);
+    if (record.kind == RecordKind::tornNote) {
+        appendField(bytes, "kind", tornNoteKind);
+    }
     appendField(bytes, "note", record.notePath);
     appendField(bytes, "written", std::to_string(record.writtenAt));
     appendField(bytes, "loaded", signatureText(record.loaded));

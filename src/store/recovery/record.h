@@ -12,15 +12,22 @@
 #include <string>
 #include <string_view>
 
+// What a record keeps: a window's unsaved text, or only where a torn note's
+// old text is (the text that was being saved was let go, and putting the old
+// text back failed).
+enum class RecordKind { unsavedText, tornNote };
+
 struct RecoveryRecord {
+    RecordKind kind = RecordKind::unsavedText;
     std::string notePath;         // the note the text belongs to; empty for an untitled text
     std::string text;             // exactly the bytes a save would write
     std::int64_t writtenAt = 0;   // seconds since 1970-01-01 UTC
     NoteSignature loaded;         // the note's file as the text last matched it
     bool heldInvalidUtf8 = false; // that file held bytes that are not UTF-8
     // An in-place save of the note was under way when the record was
-    // written: the note may hold part of the text, and its old text is whole
-    // in this kept copy. Empty when no such save is pending.
+    // written, or was cut short: the note may hold part of a new text, and
+    // its old text is whole in this kept copy. Empty when no such save is
+    // pending; never empty in a torn note's record, whose text is empty.
     std::string keptCopy;
 };
 
