@@ -10,6 +10,7 @@
 #include "store/failure_texts.h"
 #include "store/recovery/writer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 
@@ -83,6 +84,35 @@ RecordJob jobForDocument() {
     return job;
 }
 
+// The window's record holds text that was saved or let go of. Should it stay
+// (another program holds it), the slot is marked so that no start gives the
+// text back, and the window keeps it until it goes; its next record takes a
+// slot of its own.
+void removeWindowsRecord() {
+    if (!recovery.recordStands) {
+        return;
+    }
+    recovery.recordStands = false;
+    if (removeRecord(recovery.slot).ok) {
+        return;
+    }
+    (void)markRecordsDropped(recovery.slot); // should the mark fail too, the start compares times
+    recovery.dropped.push_back(handOver(recovery.slot));
+}
+
+void retryDroppedRecords() {
+    std::vector<RecoverySlot>& dropped = recovery.dropped;
+    dropped.erase(std::remove_if(dropped.begin(), dropped.end(),
+                                 [](RecoverySlot& slot) {
+                                     if (!removeDroppedRecords(slot)) {
+                                         return false;
+                                     }
+                                     releaseSlot(slot);
+                                     return true;
+                                 }),
+                  dropped.end());
+}
+
 void writeRecordNow() {
     stopRecordTimers();
     if (!modified) {
@@ -121,6 +151,9 @@ void resetRecovery() {
             abandonSlot(record.slot);
         }
     }
+    for (RecoverySlot& slot : recovery.dropped) {
+        abandonSlot(slot);
+    }
     releaseTornNoteRecords(true);
     (void)takeRecordWriteFailure();
     recovery = RecoveryState{};
@@ -139,14 +172,17 @@ void endRecovery() {
     stopRecordTimers();
     stopTimer(restoreShownTimer);
     stopRecordWriter();
-    if (recovery.recordStands) {
-        removeRecord(recovery.slot);
-    }
+    removeWindowsRecord();
     if (isHeld(recovery.slot)) {
         releaseSlot(recovery.slot);
     }
+    retryDroppedRecords();
+    // Marked dropped: the starts remove them once they can.
+    for (RecoverySlot& slot : recovery.dropped) {
+        releaseSlot(slot);
+    }
+    recovery.dropped.clear();
     releaseTornNoteRecords(false);
-    recovery.recordStands = false;
     recovery.restoreUnconfirmed = false;
 }
 
@@ -170,11 +206,11 @@ void noteTextSaved() {
     recovery.saveUnderWayRecorded = false;
     if (recovery.recordStands) {
         waitForRecordWriter();
-        removeRecord(recovery.slot);
-        recovery.recordStands = false;
+        removeWindowsRecord();
         recovery.restoreUnconfirmed = false;
         stopTimer(restoreShownTimer);
     }
+    retryDroppedRecords();
     (void)takeRecordWriteFailure(); // a record no longer needed
     dropSpareRecordBuffer();
 }

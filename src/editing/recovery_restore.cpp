@@ -19,18 +19,32 @@
 
 namespace {
 
-NoteNow noteNowFor(const RecoveryRecord& record) {
+struct NoteState {
+    NoteNow now = NoteNow::notAsked;
+    std::int64_t writtenAt = 0;
+};
+
+NoteState noteStateFor(const RecoveryRecord& record) {
     if (record.notePath.empty()) {
-        return NoteNow::notAsked;
+        return {};
     }
     const FileNow now = fileNow(record.notePath);
     if (now.missing) {
-        return NoteNow::gone;
+        return {NoteNow::gone};
     }
     if (!record.loaded.known) {
-        return NoteNow::notAsked;
+        return {};
     }
-    return now.readable && now.signature == record.loaded ? NoteNow::unchanged : NoteNow::changed;
+    if (now.readable && now.signature == record.loaded) {
+        return {NoteNow::unchanged};
+    }
+    // A record is written a second or more after the text last changed, so
+    // a note written in that second or later holds a save that came after.
+    const FsFileFacts facts = fsFileFacts(record.notePath);
+    if (facts.status.ok && facts.lastWritten >= record.writtenAt) {
+        return {NoteNow::newer, facts.lastWritten};
+    }
+    return {NoteNow::changed};
 }
 
 // A path the program could hand to the system; a record whose note has none
@@ -73,19 +87,24 @@ void selectInListWhenThere(const std::string& path) {
 // emptied).
 bool putBack(const AbandonedRecord& found, RestoreNotice& notice) {
     const RecoveryRecord& record = found.decoded.record;
-    std::optional<FileToShow> file;
-    std::string editorText;
-    try {
-        editorText = toEditorLineEnds(record.text);
-        file.emplace(prepareFileToShow(record.notePath, false, record.loaded));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    const NoteNow noteNow = noteNowFor(record);
     PendingKeptCopy keptCopy;
     if (!record.keptCopy.empty() && !fileNow(record.keptCopy).missing) {
         keptCopy = PendingKeptCopy{record.notePath, record.keptCopy};
     }
+    // A save cut short wrote the note just after its record: that note is
+    // not newer than the text.
+    const NoteState note = keptCopy.copy.empty() ? noteStateFor(record) : NoteState{};
+    const bool asUntitled = note.now == NoteNow::newer;
+    std::optional<FileToShow> file;
+    std::string editorText;
+    try {
+        editorText = toEditorLineEnds(record.text);
+        file.emplace(prepareFileToShow(asUntitled ? std::string() : record.notePath, false,
+                                       asUntitled ? NoteSignature{} : record.loaded));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const NoteNow noteNow = note.now;
     switch (setEditorText(std::move(editorText))) {
     case TextPlacement::placed: break;
     case TextPlacement::notConverted: return false;
@@ -95,6 +114,7 @@ bool putBack(const AbandonedRecord& found, RestoreNotice& notice) {
     notice.noteName = std::string(baseName(record.notePath));
     notice.writtenAt = record.writtenAt;
     notice.noteNow = noteNow;
+    notice.noteWrittenAt = note.writtenAt;
     notice.keptCopy = keptCopy.copy;
     const bool stillInvalidUtf8 = record.heldInvalidUtf8 && noteNow == NoteNow::unchanged;
     showRecoveredText(std::move(*file), stillInvalidUtf8, std::move(keptCopy));

@@ -45,6 +45,9 @@ struct RecoveryState {
     // that died) leaves them for the next run to let go of.
     std::vector<AbandonedRecord> taken;
     std::vector<TornNoteRecord> tornNotes;
+    // Slots whose records hold text let go of but could not be removed
+    // (another program holds them): marked dropped, held until they go.
+    std::vector<RecoverySlot> dropped;
 };
 extern RecoveryState recovery;
 

@@ -15,6 +15,12 @@ std::string quoted(const std::string& name) {
 
 std::string restoredPart(const RestoreNotice& notice) {
     const std::string when = localTimeText(notice.writtenAt);
+    if (notice.noteNow == NoteNow::newer) {
+        return "Vintrel Notes kept unsaved changes to " + quoted(notice.noteName) + " at " + when +
+               ", but the note was saved at " + localTimeText(notice.noteWrittenAt) +
+               ", after that: what it holds now is newer. The older text is back as an untitled "
+               "text, not saved yet, so that saving it does not replace the note.";
+    }
     if (notice.noteName.empty()) {
         return "Vintrel Notes ended without saving your untitled text. It is back, as it was at " +
                when + ", and not saved yet.";
@@ -37,6 +43,7 @@ std::string notePart(const RestoreNotice& notice) {
     case NoteNow::gone:
         return "\n\n" + quoted(notice.noteName) + " is no longer on disk. Saving writes it again.";
     case NoteNow::notAsked:
+    case NoteNow::newer:
     case NoteNow::unchanged: return {};
     }
     return {};
@@ -100,7 +107,8 @@ std::string restoreNoticeText(const RestoreNotice& notice) {
 
 bool restoreNoticeWarns(const RestoreNotice& notice) {
     return !notice.setAside.empty() || !notice.tornNotes.empty() || !notice.keptCopy.empty() ||
-           notice.noteNow == NoteNow::changed || notice.noteNow == NoteNow::gone;
+           notice.noteNow == NoteNow::changed || notice.noteNow == NoteNow::newer ||
+           notice.noteNow == NoteNow::gone;
 }
 
 std::string tornNoteKeptText(const std::string& noteName, const std::string& failure,

@@ -11,7 +11,11 @@ enum class NoteNow {
     notAsked,  // an untitled text, or a note whose earlier bytes are not known
     unchanged, // it still holds what it held when the text last matched it
     changed,   // someone wrote to it since
-    gone,      // nothing stands there any more
+    // It was written at or after the time the text was kept, and holds
+    // something else: a save after that time (whose record could not be
+    // removed), so what the note holds is newer than this text.
+    newer,
+    gone, // nothing stands there any more
 };
 
 // A record that will not be put back by itself, and why.
@@ -32,8 +36,9 @@ struct RestoreNotice {
     std::string noteName;       // the note's file name; empty for an untitled text
     std::int64_t writtenAt = 0; // when the text was last kept
     NoteNow noteNow = NoteNow::notAsked;
-    std::string keptCopy; // a save cut short left the note's old text here
-    int waiting = 0;      // more records that come back at the next starts
+    std::int64_t noteWrittenAt = 0; // when the note was last written, for NoteNow::newer
+    std::string keptCopy;           // a save cut short left the note's old text here
+    int waiting = 0;                // more records that come back at the next starts
     std::vector<SetAside> setAside;
     std::vector<TornNoteTold> tornNotes;
 };

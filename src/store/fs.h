@@ -120,6 +120,17 @@ FsListing fsListFolder(std::string_view path, FsListExtent extent = FsListExtent
 // Whether anything stands at the path (a link counts itself, not its target).
 FsStatus fsProbe(std::string_view path);
 
+// What stands at a path, asked of its folder's entry, never by reading the
+// file: its size, when it was last written and whether it is encrypted (a
+// link answers for itself).
+struct FsFileFacts {
+    FsStatus status; // not ok when nothing could be asked (nothing there: code 2 or 3)
+    std::uint64_t size = 0;
+    std::int64_t lastWritten = 0; // seconds since 1970-01-01 UTC
+    bool encrypted = false;
+};
+FsFileFacts fsFileFacts(std::string_view path);
+
 // Whether two paths reach one file, told by the file's identity (its volume
 // and its index there), links followed; std::nullopt when either cannot be
 // opened.

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -45,6 +47,12 @@ void layAbandonedRecord(const fs::path& folder, const std::string& id, const std
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all);
     std::ofstream(folder / (id + ".vnrec"), std::ios::binary) << bytes;
+}
+
+void setLastWritten(const fs::path& path, std::int64_t seconds) {
+    const timespec times[2] = {{static_cast<time_t>(seconds), 0},
+                               {static_cast<time_t>(seconds), 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 std::string editorFormOf(const std::string& fileText) {

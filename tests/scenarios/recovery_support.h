@@ -28,6 +28,9 @@ RecoveryRecord onlyRecordIn(const std::filesystem::path& folder);
 void layAbandonedRecord(const std::filesystem::path& folder, const std::string& id,
                         const std::string& bytes);
 
+// Sets the time the file was last written, in seconds since 1970.
+void setLastWritten(const std::filesystem::path& path, std::int64_t seconds);
+
 // The text a record holds, as the editor shows it (CR LF line ends).
 std::string editorFormOf(const std::string& fileText);
 

@@ -274,7 +274,12 @@ TEST_F(Recovery, TheNoteChangedOrGoneOnDiskIsToldBeforeAnythingIsWritten) {
         std::string told;
     };
     const std::vector<Case> cases{
-        {"changed", [](const fs::path& note) { std::ofstream(note) << "someone else's"; },
+        // Someone wrote to it while the text was edited, before it was kept.
+        {"changed",
+         [](const fs::path& note) {
+             std::ofstream(note) << "someone else's";
+             setLastWritten(note, aKnownTime - 3600);
+         },
          "\n\n\"plan.md\" has changed on disk since. Saving replaces what it holds now with this "
          "text."},
         {"gone", [](const fs::path& note) { fs::remove(note); },

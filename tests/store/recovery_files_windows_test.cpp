@@ -4,6 +4,7 @@
 #include "windows_files.h"
 
 #include "store/fs.h"
+#include "store/recovery/files.h"
 
 #include <windows.h>
 
@@ -73,6 +74,30 @@ TEST_F(RecoveryFolderWindowsTest, AMarkHeldIsRefusedToEveryOtherOpen) {
     EXPECT_EQ(other, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     fsReleaseHeldFile(held);
+}
+
+// Another program holds the record: without delete sharing its removal is
+// refused, with it the removal is only pending until that program closes it
+// (the name stays meanwhile). Either way it is not gone, and removing it says
+// so; once the holder lets go, it goes.
+TEST_F(RecoveryFolderWindowsTest, ARecordAnotherProgramHoldsIsNotTakenForRemoved) {
+    for (const DWORD sharing : {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
+                                DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+        SCOPED_TRACE(sharing);
+        const fs::path folder = root / ("Recovery" + std::to_string(sharing));
+        ASSERT_TRUE(prepareRecoveryFolder(pathText(folder)).ok);
+        RecoverySlot slot;
+        ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+        ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "a record").ok);
+        const HANDLE holder = CreateFileW(systemForm(recordPath(slot)).c_str(), GENERIC_READ,
+                                          sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(removeRecord(slot).ok);
+        CloseHandle(holder);
+        EXPECT_TRUE(removeRecord(slot).ok);
+        EXPECT_FALSE(fs::exists(folder / (slot.id + ".vnrec")));
+        releaseSlot(slot);
+    }
 }
 
 } // namespace

@@ -129,6 +129,20 @@ FsStatus fsProbe(std::string_view path) {
     return {};
 }
 
+// The stand-in has no encryption.
+FsFileFacts fsFileFacts(std::string_view path) {
+    FsFileFacts facts;
+    const std::string posixPath = toPosixPath(path);
+    struct stat info {};
+    if (lstat(posixPath.c_str(), &info) != 0) {
+        facts.status = errnoFailure(FsStep::open, errno, posixPath);
+        return facts;
+    }
+    facts.size = static_cast<std::uint64_t>(info.st_size);
+    facts.lastWritten = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    return facts;
+}
+
 std::optional<bool> fsSameFile(std::string_view a, std::string_view b) {
     struct stat first {};
     struct stat second {};

@@ -5,6 +5,8 @@
 #include "text/paths.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -12,6 +14,12 @@ constexpr std::string_view recordSuffix = ".vnrec";
 constexpr std::string_view restoringSuffix = ".restoring";
 constexpr std::string_view lockSuffix = ".lock";
 constexpr std::string_view writingSuffix = ".tmp";
+constexpr std::string_view droppedSuffix = ".dropped";
+
+// A scanner or a backup agent holds a file it just saw for a moment: a
+// removal waits for it this often, a little longer each time.
+constexpr int busyRemovalRetries = 3;
+constexpr std::chrono::milliseconds busyRemovalStep{10};
 
 bool alwaysReplace() {
     return true;
@@ -91,6 +99,12 @@ std::string unrestoredPath(const RecoverySlot& slot) {
     return slotFile(slot.folder, slot.id, ".unrestored.txt");
 }
 
+RecoverySlot handOver(RecoverySlot& from) {
+    RecoverySlot to = from;
+    from.lock.handle = -1;
+    return to;
+}
+
 FsStatus takeNewSlot(const std::string& folder, RecoverySlot& slot) {
     constexpr int attempts = 8;
     FsStatus held;
@@ -133,11 +147,32 @@ void removeLeftovers(const std::string& folder, const std::vector<FsEntry>& entr
     }
 }
 
+// The ids of slots whose records were let go of and are to be removed;
+// each such slot that no live window holds is cleared now, where it can be.
+std::vector<std::string> clearDroppedSlots(const std::string& folder,
+                                           const std::vector<FsEntry>& entries) {
+    std::vector<std::string> dropped;
+    for (const FsEntry& entry : entries) {
+        if (!endsWith(entry.name, droppedSuffix)) {
+            continue;
+        }
+        const std::string id = entry.name.substr(0, entry.name.size() - droppedSuffix.size());
+        dropped.push_back(id);
+        RecoverySlot slot;
+        if (holdSlot(folder, id, slot).ok) {
+            (void)removeDroppedRecords(slot); // else the next start tries again
+            releaseSlot(slot);
+        }
+    }
+    return dropped;
+}
+
 } // namespace
 
 std::vector<AbandonedRecord> takeAbandonedRecords(const std::string& folder) {
     std::vector<AbandonedRecord> found;
     const std::vector<FsEntry> entries = fsListFolder(folder).entries;
+    const std::vector<std::string> dropped = clearDroppedSlots(folder, entries);
     std::vector<std::string> recordIds;
     for (const FsEntry& entry : entries) {
         if (const std::optional<RecordName> name = recordNameOf(entry.name)) {
@@ -147,7 +182,8 @@ std::vector<AbandonedRecord> takeAbandonedRecords(const std::string& folder) {
     removeLeftovers(folder, entries, recordIds);
     for (const FsEntry& entry : entries) {
         const std::optional<RecordName> name = recordNameOf(entry.name);
-        if (!name || entry.kind != FsEntryKind::file) {
+        if (!name || entry.kind != FsEntryKind::file ||
+            std::find(dropped.begin(), dropped.end(), name->id) != dropped.end()) {
             continue;
         }
         AbandonedRecord record;
@@ -205,11 +241,51 @@ FsStatus moveRecord(const std::string& from, const std::string& to) {
     return renameOver(from, to).status;
 }
 
-void removeRecord(const RecoverySlot& slot) {
-    removeSaveFile(recordPath(slot));
-    removeSaveFile(restoringPath(slot));
-    // What a writer of this slot that died while writing left.
-    removeSaveFile(slotFile(slot.folder, slot.id, writingSuffix));
+namespace {
+
+// Gone means nothing answers under the name any more: a file whose deletion
+// waits for another program to close it still does.
+FsStatus removeFileOfSlot(const std::string& path) {
+    FsStatus removed;
+    for (int attempt = 0;; ++attempt) {
+        removed = removeSaveFile(path);
+        if (removed.ok || removed.code != errorSharingViolation || attempt == busyRemovalRetries) {
+            break;
+        }
+        std::this_thread::sleep_for(busyRemovalStep * (attempt + 1));
+    }
+    const FsStatus standing = fsProbe(path);
+    if (!standing.ok &&
+        (standing.code == errorFileNotFound || standing.code == errorPathNotFound)) {
+        return {};
+    }
+    return removed.ok ? fsFailure(FsStep::remove, errorAccessDenied) : removed;
+}
+
+} // namespace
+
+FsStatus removeRecord(const RecoverySlot& slot) {
+    FsStatus status;
+    // What a writer of this slot that died while writing left, too.
+    for (const std::string& path :
+         {recordPath(slot), restoringPath(slot), slotFile(slot.folder, slot.id, writingSuffix)}) {
+        const FsStatus removed = removeFileOfSlot(path);
+        if (!removed.ok && status.ok) {
+            status = removed;
+        }
+    }
+    return status;
+}
+
+FsStatus markRecordsDropped(const RecoverySlot& slot) {
+    const std::string mark = slotFile(slot.folder, slot.id, droppedSuffix);
+    const FsStatus made = fsCreateNewFile(mark, "");
+    return made.ok || isTaken(made) ? FsStatus{} : made;
+}
+
+bool removeDroppedRecords(const RecoverySlot& slot) {
+    return removeRecord(slot).ok &&
+           removeFileOfSlot(slotFile(slot.folder, slot.id, droppedSuffix)).ok;
 }
 
 void releaseSlot(RecoverySlot& slot) {

@@ -39,6 +39,8 @@ std::string restoringPath(const RecoverySlot& slot);
 
 // A slot of a new name, held by this window.
 FsStatus takeNewSlot(const std::string& folder, RecoverySlot& slot);
+// Hands the slot over, mark and all: `from` holds nothing afterwards.
+RecoverySlot handOver(RecoverySlot& from);
 
 struct AbandonedRecord {
     RecoverySlot slot;             // held by this window now
@@ -48,6 +50,8 @@ struct AbandonedRecord {
     DecodedRecord decoded;         // what they say, when read
 };
 // Every record no live window holds, each now held by this window, read.
+// The records of a slot marked dropped (markRecordsDropped) are never among
+// them: they are removed, and the mark after them.
 std::vector<AbandonedRecord> takeAbandonedRecords(const std::string& folder);
 
 // Replaces the slot's record whole: written beside it, stored on the device,
@@ -57,8 +61,19 @@ FsStatus writeRecord(const std::string& folder, const std::string& id, std::stri
 // what stands there for the same slot.
 FsStatus moveRecord(const std::string& from, const std::string& to);
 // Removes the slot's record (and a record being restored, and one a writer
-// of the slot was writing when it died) when there is one.
-void removeRecord(const RecoverySlot& slot);
+// of the slot was writing when it died) when there is one, waiting a moment
+// for a program that holds one. Fails while any of them still stands: one
+// that another program holds without letting it be deleted, or whose
+// deletion waits for that program to close it.
+FsStatus removeRecord(const RecoverySlot& slot);
+
+// The slot's records could not be removed, though what they hold was let go
+// of (saved, or dropped by the user): a mark beside them says so, and no
+// start gives them back. Slot and mark stay until removeDroppedRecords
+// succeeds.
+FsStatus markRecordsDropped(const RecoverySlot& slot);
+// Removes a dropped slot's records, then its mark; false while any stays.
+bool removeDroppedRecords(const RecoverySlot& slot);
 
 // Where a record that will not be put back again by itself is set aside, for
 // the user to open: one that cannot be read, or one whose restore ended the

@@ -168,6 +168,36 @@ FsStatus fsProbe(std::string_view path) {
     });
 }
 
+namespace {
+
+// A FILETIME counts 100-nanosecond steps from 1601; these are the seconds
+// from then to 1970.
+constexpr std::int64_t secondsFrom1601To1970 = 11644473600LL;
+
+std::int64_t unixSeconds(const FILETIME& time) {
+    const auto steps = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return static_cast<std::int64_t>(steps / 10000000ULL) - secondsFrom1601To1970;
+}
+
+} // namespace
+
+// GetFileAttributesExW reads the folder's entry: a note another program holds
+// without sharing, or one whose deletion is pending, still answers.
+FsFileFacts fsFileFacts(std::string_view path) {
+    return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsFileFacts {
+        FsFileFacts facts;
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(systemPath(wide).c_str(), GetFileExInfoStandard, &data)) {
+            facts.status = lastFailure(FsStep::open);
+            return facts;
+        }
+        facts.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        facts.lastWritten = unixSeconds(data.ftLastWriteTime);
+        facts.encrypted = (data.dwFileAttributes & FILE_ATTRIBUTE_ENCRYPTED) != 0;
+        return facts;
+    });
+}
+
 std::optional<bool> fsSameFile(std::string_view a, std::string_view b) {
     const std::optional<std::wstring> wideA = toWide(a);
     const std::optional<std::wstring> wideB = toWide(b);
