@@ -346,32 +346,57 @@ TEST_F(Recovery, ALiveWindowsRecordIsNotTaken) {
     fsReleaseHeldFile(live);
 }
 
-TEST_F(Recovery, AKillWhileARecordIsWrittenLeavesTheOneBefore) {
-    user.type("first");
-    user.wait(1500);
-    user.step([&] { waitForRecoveryWrites(); });
-    user.type(" second");
-    user.step([] { recordMayReplaceOld = [] { return false; }; });
-    user.wait(1500);
-    RecoveryRecord kept;
-    killOnceKept(kept);
-    recordMayReplaceOld = [] { return true; };
-    EXPECT_EQ(kept.text, "first");
+// The program is killed while it writes the next record beside the one
+// before: written whole (the kill came just before it took the old one's
+// place), the next start takes it; cut short, the one before comes back and
+// the leftover is no obstacle.
+TEST_F(Recovery, AKillWhileARecordIsWrittenGivesBackTheNewestWholeOne) {
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "written whole" : "cut short");
+        fs::remove_all(folder());
+        winsim::resetDesktop();
+        user.type("first");
+        user.wait(1500);
+        user.step([&] { waitForRecoveryWrites(); });
+        user.type(" second");
+        if (whole) {
+            user.step([] { recordMayReplaceOld = [] { return false; }; });
+            user.wait(1500);
+        }
+        RecoveryRecord kept;
+        user.step([&] {
+            waitForRecoveryWrites();
+            kept = onlyRecordIn(folder());
+            if (!whole) {
+                const std::string record = namesIn(folder(), ".vnrec").front();
+                RecoveryRecord next = kept;
+                next.text = "first second";
+                const std::string bytes = encodeRecord(next);
+                std::ofstream(folder() / (record.substr(0, record.size() - 6) + ".tmp"),
+                              std::ios::binary)
+                    << bytes.substr(0, bytes.size() / 2);
+            }
+        });
+        user.killProgram();
+        runUntilKilled();
+        recordMayReplaceOld = [] { return true; };
+        EXPECT_EQ(kept.text, "first");
 
-    user.answerMessageBox(IDOK);
-    expectEditorAndCaption("first", untitledCaption(Mark::unsaved));
-    user.type("!");
-    user.wait(1500);
-    user.step([&] {
-        waitForRecoveryWrites();
-        EXPECT_EQ(onlyRecordIn(folder()).text, user.editorText())
-            << "the writer's leftover is no obstacle";
-        EXPECT_EQ(namesIn(folder(), ".tmp"), std::vector<std::string>{});
-    });
-    user.close();
-    answerSavePrompt("Untitled", IDNO);
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{});
+        const std::string comesBack = whole ? "first second" : "first";
+        user.answerMessageBox(IDOK);
+        expectEditorAndCaption(comesBack, untitledCaption(Mark::unsaved));
+        user.step([&] { EXPECT_EQ(namesIn(folder(), ".tmp"), std::vector<std::string>{}); });
+        user.type("!");
+        user.wait(1500);
+        user.step([&] {
+            waitForRecoveryWrites();
+            EXPECT_EQ(onlyRecordIn(folder()).text, user.editorText());
+        });
+        user.close();
+        answerSavePrompt("Untitled", IDNO);
+        EXPECT_EQ(runProgram(), 0);
+        EXPECT_EQ(namesIn(folder()), std::vector<std::string>{});
+    }
 }
 
 TEST_F(Recovery, AFolderThatCannotBeMadeIsToldOnceAndEditingGoesOn) {

@@ -1,8 +1,11 @@
 // What only the stand-in can show of the recovery folder: its mode and owner,
-// and a mark that a killed process lets go of.
+// a mark that a killed process lets go of, and a record stored on the device
+// before it takes the old one's place and its new name after.
+#include "save_observer_posix.h"
 #include "store_fixture.h"
 
 #include "store/fs.h"
+#include "store/recovery/files.h"
 
 #include <csignal>
 #include <sys/stat.h>
@@ -73,6 +76,33 @@ TEST_F(HeldFilePosixTest, AKilledHolderLetsGoOfIt) {
     fsReleaseHeldFile(taken);
     close(ready[0]);
     close(ready[1]);
+}
+
+using RecordPosixTest = StoreTest;
+
+TEST_F(RecordPosixTest, IsStoredBeforeItsRenameAndTheRenameIsStoredAfter) {
+    const fs::path folder = root / "Recovery";
+    ASSERT_TRUE(fsCreatePrivateFolder(pathText(folder)).ok);
+    RecoverySlot slot;
+    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+    std::vector<std::string> stored;
+    {
+        const SyncWatch watch([&](const fs::path& synced, bool isFolder) {
+            if (!isFolder) {
+                stored.push_back(synced.filename().string());
+            } else if (synced == folder) {
+                // The folder's entries, once the record is in its place.
+                stored.push_back(fs::exists(folder / (slot.id + ".vnrec")) &&
+                                         !fs::exists(folder / (slot.id + ".tmp"))
+                                     ? "the folder, renamed"
+                                     : "the folder, not yet renamed");
+            }
+        });
+        ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "a record").ok);
+    }
+    EXPECT_EQ(stored, (std::vector<std::string>{slot.id + ".tmp", "the folder, renamed"}));
+    removeRecord(slot);
+    releaseSlot(slot);
 }
 
 } // namespace

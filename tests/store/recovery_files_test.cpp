@@ -8,6 +8,8 @@
 #include "store/recovery/record.h"
 #include "store/recovery/writer.h"
 
+#include <optional>
+
 namespace store_test {
 namespace {
 
@@ -27,9 +29,9 @@ RecoveryRecord aRecord() {
 }
 
 bool sameRecord(const RecoveryRecord& a, const RecoveryRecord& b) {
-    return a.kind == b.kind && a.notePath == b.notePath && a.text == b.text && a.writtenAt == b.writtenAt &&
-           a.loaded == b.loaded && a.heldInvalidUtf8 == b.heldInvalidUtf8 &&
-           a.keptCopy == b.keptCopy;
+    return a.kind == b.kind && a.notePath == b.notePath && a.text == b.text &&
+           a.writtenAt == b.writtenAt && a.loaded == b.loaded &&
+           a.heldInvalidUtf8 == b.heldInvalidUtf8 && a.keptCopy == b.keptCopy;
 }
 
 TEST(RecoveryRecordFormat, ReadsBackWhatWasWritten) {
@@ -200,6 +202,49 @@ TEST_F(RecordsTest, ARecordIsReplacedWholeOrNotAtAll) {
     removeRecord(slot);
     releaseSlot(slot);
     EXPECT_TRUE(namesIn(folder).empty());
+}
+
+// A record written whole beside the slot's but never renamed over it (the
+// rename refused, or its writer dead just before it) is taken by the next
+// start when it is the newer; one cut short, or older, goes.
+TEST_F(RecordsTest, ARecordLeftBesideTheSlotsIsTakenWhenWholeAndNewer) {
+    struct Case {
+        const char* label;
+        std::optional<std::int64_t> standing; // the slot's record, written then
+        std::int64_t left;                    // the one left beside it, written then
+        bool leftWhole;
+        std::string comesBack;
+    };
+    const std::vector<Case> cases{
+        {"newer", 10, 20, true, "left"},           {"in the same second", 10, 10, true, "left"},
+        {"alone", std::nullopt, 20, true, "left"}, {"older", 20, 10, true, "standing"},
+        {"cut short", 10, 20, false, "standing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(folder);
+        ASSERT_TRUE(prepareRecoveryFolder(pathText(folder)).ok);
+        RecoveryRecord standing = aRecord();
+        standing.text = "standing";
+        standing.writtenAt = c.standing.value_or(0);
+        RecoveryRecord left = aRecord();
+        left.text = "left";
+        left.writtenAt = c.left;
+        if (c.standing) {
+            writeBytes(folder / "dead.vnrec", encodeRecord(standing));
+        }
+        const std::string leftBytes = encodeRecord(left);
+        writeBytes(folder / "dead.tmp", c.leftWhole ? leftBytes : leftBytes.substr(0, 40));
+
+        const std::vector<AbandonedRecord> found = take();
+        ASSERT_EQ(found.size(), c.standing || c.leftWhole ? 1u : 0u);
+        EXPECT_EQ(found.front().decoded.record.text, c.comesBack);
+        EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"dead.lock", "dead.vnrec"}));
+        for (AbandonedRecord& record : taken) {
+            releaseSlot(record.slot);
+        }
+        taken.clear();
+    }
 }
 
 TEST_F(RecordsTest, TheWriterWritesTheNewestTextAsASaveWouldAndTellsAFailure) {

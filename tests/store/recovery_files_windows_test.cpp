@@ -1,10 +1,12 @@
 // What Windows shows of the recovery folder: the rules it is made with, as the
 // system reads them back, and a mark another process cannot take.
+#include "save_stage_windows.h"
 #include "store_fixture.h"
 #include "windows_files.h"
 
 #include "store/fs.h"
 #include "store/recovery/files.h"
+#include "store/recovery/record.h"
 
 #include <windows.h>
 
@@ -98,6 +100,61 @@ TEST_F(RecoveryFolderWindowsTest, ARecordAnotherProgramHoldsIsNotTakenForRemoved
         EXPECT_FALSE(fs::exists(folder / (slot.id + ".vnrec")));
         releaseSlot(slot);
     }
+}
+
+// The handle that wrote the record is flushed before it renames the record
+// over the old one, and again after, so that the rename too is stored.
+TEST_F(RecoveryFolderWindowsTest, ARecordIsStoredBeforeItsRenameAndTheRenameAfter) {
+    const fs::path folder = root / "Recovery";
+    ASSERT_TRUE(prepareRecoveryFolder(pathText(folder)).ok);
+    RecoverySlot slot;
+    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+    std::vector<std::wstring> flushed;
+    {
+        SaveRecorder recorder;
+        ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "a record").ok);
+        flushed = recorder.flushed;
+    }
+    ASSERT_EQ(flushed.size(), 2u);
+    const auto endsWith = [](const std::wstring& path, const std::string& name) {
+        const std::wstring wide(name.begin(), name.end());
+        return path.size() >= wide.size() && path.substr(path.size() - wide.size()) == wide;
+    };
+    EXPECT_TRUE(endsWith(flushed[0], "\\" + slot.id + ".tmp"));
+    EXPECT_TRUE(endsWith(flushed[1], "\\" + slot.id + ".vnrec"));
+    removeRecord(slot);
+    releaseSlot(slot);
+}
+
+// A program holds the old record without letting it be deleted, so the new
+// one cannot take its place: the new one stays whole beside it, and the next
+// start takes it as the newer.
+TEST_F(RecoveryFolderWindowsTest, ARecordThatCannotTakeTheOldOnesPlaceStaysWhole) {
+    const fs::path folder = root / "Recovery";
+    ASSERT_TRUE(prepareRecoveryFolder(pathText(folder)).ok);
+    RecoverySlot slot;
+    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+    RecoveryRecord record;
+    record.text = "old";
+    record.writtenAt = 10;
+    ASSERT_TRUE(writeRecord(pathText(folder), slot.id, encodeRecord(record)).ok);
+    const HANDLE holder =
+        CreateFileW(systemForm(recordPath(slot)).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    record.text = "new";
+    record.writtenAt = 20;
+    EXPECT_FALSE(writeRecord(pathText(folder), slot.id, encodeRecord(record)).ok);
+    CloseHandle(holder);
+    EXPECT_EQ(readBytes(folder / (slot.id + ".tmp")), encodeRecord(record));
+    releaseSlot(slot);
+
+    std::vector<AbandonedRecord> found = takeAbandonedRecords(pathText(folder));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front().decoded.record.text, "new");
+    EXPECT_FALSE(fs::exists(folder / (slot.id + ".tmp")));
+    removeRecord(found.front().slot);
+    releaseSlot(found.front().slot);
 }
 
 } // namespace

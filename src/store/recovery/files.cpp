@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 
 namespace {
@@ -125,24 +126,56 @@ FsStatus takeNewSlot(const std::string& folder, RecoverySlot& slot) {
 
 namespace {
 
-// What a window that died before writing a record, or while writing one,
-// left: its mark (on a system that did not remove it with the process) and
-// the record it was writing. Removed when nobody holds the mark.
-void removeLeftovers(const std::string& folder, const std::vector<FsEntry>& entries,
-                     const std::vector<std::string>& recordIds) {
+// A record written whole beside the slot's and never renamed over it (the
+// rename was refused, or its writer died just before it) is the slot's
+// record when it is the newer of the two; one cut short, or older, goes.
+void settleWrittenRecord(const std::string& folder, const std::string& id) {
+    const std::string written = slotFile(folder, id, writingSuffix);
+    const std::string standing = slotFile(folder, id, recordSuffix);
+    DecodedRecord leftover;
+    DecodedRecord current;
+    try {
+        const FsContent bytes = fsReadFile(written);
+        if (!bytes.status.ok) {
+            return; // left as it is, for a later start
+        }
+        leftover = decodeRecord(bytes.bytes);
+        if (leftover.reading == RecordReading::whole) {
+            const FsContent standingBytes = fsReadFile(standing);
+            if (standingBytes.status.ok) {
+                current = decodeRecord(standingBytes.bytes);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return; // left as it is, for a start with more room
+    }
+    if (leftover.reading != RecordReading::whole ||
+        (current.reading == RecordReading::whole &&
+         current.record.writtenAt > leftover.record.writtenAt)) {
+        (void)removeSaveFile(written);
+        return;
+    }
+    (void)moveRecord(written, standing); // should it fail, a later start takes it
+}
+
+// What a window that died left beside its records, settled while nobody
+// holds its mark: the mark itself (on a system that did not remove it with
+// the process) and a record it was writing.
+void settleLeftovers(const std::string& folder, const std::vector<FsEntry>& entries) {
     for (const FsEntry& entry : entries) {
         std::string_view name = entry.name;
-        if (!endsWith(name, lockSuffix) && !endsWith(name, writingSuffix)) {
+        const bool written = endsWith(name, writingSuffix);
+        if (!written && !endsWith(name, lockSuffix)) {
             continue;
         }
-        name.remove_suffix(endsWith(name, lockSuffix) ? lockSuffix.size() : writingSuffix.size());
-        const std::string id(name);
+        name.remove_suffix(written ? writingSuffix.size() : lockSuffix.size());
         RecoverySlot slot;
-        if (std::find(recordIds.begin(), recordIds.end(), id) != recordIds.end() ||
-            !holdSlot(folder, id, slot).ok) {
-            continue;
+        if (!holdSlot(folder, std::string(name), slot).ok) {
+            continue; // a live window's
         }
-        removeSaveFile(slotFile(folder, id, writingSuffix));
+        if (written) {
+            settleWrittenRecord(folder, slot.id);
+        }
         releaseSlot(slot);
     }
 }
@@ -171,15 +204,11 @@ std::vector<std::string> clearDroppedSlots(const std::string& folder,
 
 std::vector<AbandonedRecord> takeAbandonedRecords(const std::string& folder) {
     std::vector<AbandonedRecord> found;
+    const std::vector<FsEntry> listed = fsListFolder(folder).entries;
+    const std::vector<std::string> dropped = clearDroppedSlots(folder, listed);
+    settleLeftovers(folder, listed);
+    // Listed again: settling may have made a record of what a writer left.
     const std::vector<FsEntry> entries = fsListFolder(folder).entries;
-    const std::vector<std::string> dropped = clearDroppedSlots(folder, entries);
-    std::vector<std::string> recordIds;
-    for (const FsEntry& entry : entries) {
-        if (const std::optional<RecordName> name = recordNameOf(entry.name)) {
-            recordIds.push_back(name->id);
-        }
-    }
-    removeLeftovers(folder, entries, recordIds);
     for (const FsEntry& entry : entries) {
         const std::optional<RecordName> name = recordNameOf(entry.name);
         if (!name || entry.kind != FsEntryKind::file ||
@@ -206,35 +235,71 @@ std::vector<AbandonedRecord> takeAbandonedRecords(const std::string& folder) {
     return found;
 }
 
+namespace {
+
+// The file a record is written into, closed on every way out; removed unless
+// it was written whole.
+struct RecordFile {
+    SaveFile file;
+    bool whole = false;
+    explicit RecordFile(SaveFile made) : file(std::move(made)) {}
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    ~RecordFile() {
+        closeSaveFile(file);
+        if (!whole) {
+            (void)removeSaveFile(
+                file.path); // half written: it holds nothing the record before lacks
+        }
+    }
+};
+
+bool isHeldByAnother(const FsStatus& status) {
+    return status.code == errorSharingViolation || status.code == errorAccessDenied;
+}
+
+// Renames the written record over the slot's through the handle that wrote
+// it, waiting a moment for a program that holds the old record.
+RenameResult renameRecordOver(const SaveFile& file, const std::string& to) {
+    for (int attempt = 0;; ++attempt) {
+        RenameResult renamed = renameOver(file, to);
+        if (renamed.status.ok || renamed.moved || !isHeldByAnother(renamed.status) ||
+            attempt == busyRemovalRetries) {
+            return renamed;
+        }
+        std::this_thread::sleep_for(busyRemovalStep * (attempt + 1));
+    }
+}
+
+} // namespace
+
 FsStatus writeRecord(const std::string& folder, const std::string& id, std::string_view bytes) {
     const std::string temporary = slotFile(folder, id, writingSuffix);
     OpenedFile created = createSaveFile(temporary, nullptr);
     if (!created.status.ok && isTaken(created.status)) {
-        // Left by a writer of this slot that died while writing.
+        // Left by a write of this slot whose rename failed, or by a writer of
+        // it that died: the record written now is newer than either.
         removeSaveFile(temporary);
         created = createSaveFile(temporary, nullptr);
     }
     if (!created.status.ok) {
         return created.status;
     }
-    SaveFile file = created.file;
-    FsStatus status = writeSaveFile(file, bytes);
+    RecordFile record(created.file);
+    FsStatus status = writeSaveFile(record.file, bytes);
     if (status.ok) {
-        status = storeAndClose(file);
+        status = storeSaveFile(record.file);
     }
-    closeSaveFile(file);
     if (!status.ok) {
-        removeSaveFile(temporary);
         return status;
     }
+    // Whole and stored: from here it stays, renamed or not, and the next
+    // start takes it should it be newer than the slot's record.
+    record.whole = true;
     if (!recordMayReplaceOld()) {
         return fsFailure(FsStep::write, errorIoDevice);
     }
-    const RenameResult renamed = renameOver(temporary, slotFile(folder, id, recordSuffix));
-    if (!renamed.status.ok && !renamed.moved) {
-        removeSaveFile(temporary);
-    }
-    return renamed.status;
+    return renameRecordOver(record.file, slotFile(folder, id, recordSuffix)).status;
 }
 
 FsStatus moveRecord(const std::string& from, const std::string& to) {
