@@ -53,16 +53,21 @@ bool usablePath(const std::string& path) {
     return path.empty() || (path.find('\0') == std::string::npos && utf8ToUtf16(path));
 }
 
-bool isTornNote(const AbandonedRecord& record) {
-    return record.readStatus.ok && record.decoded.reading == RecordReading::whole &&
-           record.decoded.record.kind == RecordKind::tornNote;
+bool readsWhole(const AbandonedRecord& record) {
+    return record.readStatus.ok && record.header.reading == RecordReading::whole;
 }
 
-bool isRestorable(const AbandonedRecord& record) {
-    return !record.wasBeingRestored && record.readStatus.ok &&
-           record.decoded.reading == RecordReading::whole &&
-           record.decoded.record.kind == RecordKind::unsavedText &&
-           usablePath(record.decoded.record.notePath) && usablePath(record.decoded.record.keptCopy);
+bool isTornNote(const AbandonedRecord& record) {
+    return readsWhole(record) && record.header.record.kind == RecordKind::tornNote;
+}
+
+// Unsaved text its header says could come back; only the whole record tells
+// whether it does.
+bool isCandidate(const AbandonedRecord& record) {
+    const RecoveryRecord& fields = record.header.record;
+    return !record.wasBeingRestored && readsWhole(record) &&
+           fields.kind == RecordKind::unsavedText && usablePath(fields.notePath) &&
+           usablePath(fields.keptCopy);
 }
 
 // Sets a record aside for the user under a name no start looks at again.
@@ -76,17 +81,20 @@ void selectInListWhenThere(const std::string& path) {
     if (path.empty()) {
         return;
     }
-    const std::string name(baseName(path));
-    if (sameFilePath(path, joinPath({notesDir, name}))) {
-        (void)selectNoteInList(name); // a note not listed stays unselected
+    try {
+        const std::string name(baseName(path));
+        if (sameFilePath(path, joinPath({notesDir, name}))) {
+            (void)selectNoteInList(name); // a note not listed stays unselected
+        }
+    } catch (const std::bad_alloc&) {
+        // The text is back; the list shows no selection.
     }
 }
 
 // Puts the record's text into the editor as the document's, unsaved; false
 // when the editor could not take it (nothing changed then, or the editor was
-// emptied).
-bool putBack(const AbandonedRecord& found, RestoreNotice& notice) {
-    const RecoveryRecord& record = found.decoded.record;
+// emptied). Nothing after the editor took the text throws.
+bool putBack(const RecoveryRecord& record, RestoreNotice& notice) {
     PendingKeptCopy keptCopy;
     if (!record.keptCopy.empty() && !fileNow(record.keptCopy).missing) {
         keptCopy = PendingKeptCopy{record.notePath, record.keptCopy};
@@ -97,26 +105,27 @@ bool putBack(const AbandonedRecord& found, RestoreNotice& notice) {
     const bool asUntitled = note.now == NoteNow::newer;
     std::optional<FileToShow> file;
     std::string editorText;
+    RestoreNotice told = notice;
     try {
         editorText = toEditorLineEnds(record.text);
         file.emplace(prepareFileToShow(asUntitled ? std::string() : record.notePath, false,
                                        asUntitled ? NoteSignature{} : record.loaded));
+        told.restored = true;
+        told.noteName = std::string(baseName(record.notePath));
+        told.writtenAt = record.writtenAt;
+        told.noteNow = note.now;
+        told.noteWrittenAt = note.writtenAt;
+        told.keptCopy = keptCopy.copy;
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const NoteNow noteNow = note.now;
     switch (setEditorText(std::move(editorText))) {
     case TextPlacement::placed: break;
     case TextPlacement::notConverted: return false;
     case TextPlacement::refused: forgetRefusedFile(*file); return false;
     }
-    notice.restored = true;
-    notice.noteName = std::string(baseName(record.notePath));
-    notice.writtenAt = record.writtenAt;
-    notice.noteNow = noteNow;
-    notice.noteWrittenAt = note.writtenAt;
-    notice.keptCopy = keptCopy.copy;
-    const bool stillInvalidUtf8 = record.heldInvalidUtf8 && noteNow == NoteNow::unchanged;
+    notice = std::move(told);
+    const bool stillInvalidUtf8 = record.heldInvalidUtf8 && note.now == NoteNow::unchanged;
     showRecoveredText(std::move(*file), stillInvalidUtf8, std::move(keptCopy));
     selectInListWhenThere(currentFile);
     return true;
@@ -125,14 +134,105 @@ bool putBack(const AbandonedRecord& found, RestoreNotice& notice) {
 // Said at every start until the copy is gone or the note is saved whole;
 // held meanwhile, so that a save of the note this run removes both.
 void tellTornNote(AbandonedRecord& record, RestoreNotice& notice) {
-    const RecoveryRecord& torn = record.decoded.record;
+    const RecoveryRecord& torn = record.header.record;
     if (fileNow(torn.keptCopy).missing) {
-        removeRecord(record.slot);
+        (void)removeRecord(record.slot);
         releaseSlot(record.slot);
         return;
     }
     notice.tornNotes.push_back(TornNoteTold{std::string(baseName(torn.notePath)), torn.keptCopy});
     holdTornNoteRecord(record);
+}
+
+// The newest candidate that reads whole comes back. Each is marked as being
+// restored before its text is read: should reading or showing it end the
+// program, the next start does not try it again by itself.
+void putBackNewest(std::vector<AbandonedRecord*>& candidates, RestoreNotice& notice) {
+    std::sort(candidates.begin(), candidates.end(),
+              [](const AbandonedRecord* a, const AbandonedRecord* b) {
+                  return a->header.record.writtenAt > b->header.record.writtenAt;
+              });
+    bool restored = false;
+    for (AbandonedRecord* candidate : candidates) {
+        if (restored) {
+            ++notice.waiting;
+            releaseSlot(candidate->slot);
+            continue;
+        }
+        const std::string restoring = restoringPath(candidate->slot);
+        if (!moveRecord(candidate->path, restoring).ok) {
+            ++notice.waiting; // the folder refused the mark: it stays whole for the next start
+            releaseSlot(candidate->slot);
+            continue;
+        }
+        candidate->path = restoring;
+        const WholeRecord whole = readWholeRecord(restoring);
+        if (!whole.status.ok) {
+            (void)moveRecord(restoring, recordPath(candidate->slot));
+            notice.notReadNow.push_back(
+                NotReadNow{recordPath(candidate->slot), whole.status.message});
+            releaseSlot(candidate->slot);
+            continue;
+        }
+        if (whole.decoded.reading != RecordReading::whole ||
+            whole.decoded.record.kind != RecordKind::unsavedText) {
+            setAside(*candidate, notice, false);
+            releaseSlot(candidate->slot);
+            continue;
+        }
+        if (!putBack(whole.decoded.record, notice)) {
+            // Not now (memory ran short): it stays whole for the next start.
+            (void)moveRecord(restoring, recordPath(candidate->slot));
+            ++notice.waiting;
+            releaseSlot(candidate->slot);
+            continue;
+        }
+        restored = true;
+        recovery.slot = handOver(candidate->slot);
+        recovery.recordStands = true;
+        recovery.restoreUnconfirmed = true;
+        startTimer(restoreShownTimer, restoreShownMilliseconds);
+    }
+}
+
+void lookAtRecords(RestoreNotice& notice) {
+    // Kept where a run that ends here (in a test standing in for a process
+    // that died) leaves what it held for the next one to let go of.
+    recovery.taken = takeAbandonedRecords(recovery.folder);
+    std::vector<AbandonedRecord*> candidates;
+    for (AbandonedRecord& record : recovery.taken) {
+        if (isCandidate(record)) {
+            candidates.push_back(&record);
+        } else if (isTornNote(record)) {
+            tellTornNote(record, notice);
+        } else if (record.wasBeingRestored) {
+            setAside(record, notice, true);
+            releaseSlot(record.slot);
+        } else if (!record.readStatus.ok) {
+            // Held by another program, or on a device that failed: it may read
+            // at a later start, so it is left as it is.
+            notice.notReadNow.push_back(NotReadNow{record.path, record.readStatus.message});
+            releaseSlot(record.slot);
+        } else {
+            setAside(record, notice, false);
+            releaseSlot(record.slot);
+        }
+    }
+    putBackNewest(candidates, notice);
+}
+
+// After an exception: whatever this start held is let go of as it was, a
+// record it marked as being restored under its own name again.
+void letGoOfTakenRecords() {
+    for (AbandonedRecord& record : recovery.taken) {
+        if (!isHeld(record.slot)) {
+            continue;
+        }
+        if (!record.wasBeingRestored && record.path == restoringPath(record.slot)) {
+            (void)moveRecord(record.path, recordPath(record.slot));
+        }
+        releaseSlot(record.slot);
+    }
 }
 
 void showNotice(const RestoreNotice& notice) {
@@ -160,55 +260,28 @@ void restoreUnsavedText() {
     if (!recoveryFolderReady()) {
         return; // told at the first change, should there be one
     }
-    // Kept where a run that ends here (in a test standing in for a process
-    // that died) leaves what it held for the next one to let go of.
-    recovery.taken = takeAbandonedRecords(recovery.folder);
-    std::vector<AbandonedRecord>& found = recovery.taken;
-    const auto newest = std::max_element(
-        found.begin(), found.end(), [](const AbandonedRecord& a, const AbandonedRecord& b) {
-            if (isRestorable(a) != isRestorable(b)) {
-                return !isRestorable(a);
-            }
-            return a.decoded.record.writtenAt < b.decoded.record.writtenAt;
-        });
+    // Whatever fails on the way (memory running short among several large
+    // records), the program starts: the records stay, and the user is told
+    // where.
     RestoreNotice notice;
-    for (auto record = found.begin(); record != found.end(); ++record) {
-        if (record == newest && isRestorable(*record)) {
-            continue;
-        }
-        if (isTornNote(*record)) {
-            tellTornNote(*record, notice);
-            continue;
-        }
-        if (record->wasBeingRestored) {
-            setAside(*record, notice, true);
-        } else if (!isRestorable(*record)) {
-            setAside(*record, notice, false);
-        } else {
-            ++notice.waiting;
-        }
-        releaseSlot(record->slot);
-    }
-    if (newest != found.end() && isRestorable(*newest)) {
-        // Marked before the editor is given the text: should showing it end
-        // the program, the next start does not try it again by itself.
-        const std::string restoring = restoringPath(newest->slot);
-        const bool marked = moveRecord(newest->path, restoring).ok;
-        if (marked && putBack(*newest, notice)) {
-            recovery.slot = newest->slot;
-            recovery.recordStands = true;
-            recovery.restoreUnconfirmed = true;
-            startTimer(restoreShownTimer, restoreShownMilliseconds);
-        } else {
-            // Not now (memory ran short, the folder refused the mark): it
-            // stays whole for the next start.
-            if (marked) {
-                (void)moveRecord(restoring, recordPath(newest->slot));
+    try {
+        lookAtRecords(notice);
+    } catch (const std::exception& failure) {
+        try {
+            letGoOfTakenRecords();
+            notice = RestoreNotice{};
+            notice.notPutBack = recovery.folder;
+            if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) {
+                notice.notPutBackWhy = systemMessage(errorNotEnoughMemory);
             }
-            ++notice.waiting;
-            releaseSlot(newest->slot);
+        } catch (const std::exception&) {
+            notice = RestoreNotice{};
         }
     }
     recovery.taken.clear();
-    showNotice(notice);
+    try {
+        showNotice(notice);
+    } catch (const std::exception&) {
+        // Nothing to show the box with: the records stay for the next start.
+    }
 }

@@ -89,10 +89,34 @@ std::string setAsidePart(const std::vector<SetAside>& setAside) {
     return text;
 }
 
+std::string notReadNowPart(const std::vector<NotReadNow>& notReadNow) {
+    if (notReadNow.empty()) {
+        return {};
+    }
+    std::string text =
+        "\n\nUnsaved text that Vintrel Notes could not read now is left as it was, for the next "
+        "start:";
+    for (const NotReadNow& record : notReadNow) {
+        text += "\n" + readablePath(record.path) + " (" + record.why + ")";
+    }
+    return text;
+}
+
+std::string notPutBackPart(const RestoreNotice& notice) {
+    if (notice.notPutBack.empty()) {
+        return {};
+    }
+    const std::string why = notice.notPutBackWhy.empty() ? "" : " (" + notice.notPutBackWhy + ")";
+    return "\n\nVintrel Notes could not put back the unsaved text it kept" + why +
+           ". It is kept as it was in:\n" + readablePath(notice.notPutBack) +
+           "\nThe next start tries again.";
+}
+
 } // namespace
 
 bool isEmpty(const RestoreNotice& notice) {
-    return !notice.restored && notice.setAside.empty() && notice.tornNotes.empty();
+    return !notice.restored && notice.setAside.empty() && notice.notReadNow.empty() &&
+           notice.tornNotes.empty() && notice.notPutBack.empty();
 }
 
 std::string restoreNoticeText(const RestoreNotice& notice) {
@@ -100,13 +124,15 @@ std::string restoreNoticeText(const RestoreNotice& notice) {
     if (notice.restored) {
         text = restoredPart(notice) + notePart(notice) + waitingPart(notice.waiting);
     }
-    text += setAsidePart(notice.setAside) + tornNotesPart(notice.tornNotes);
+    text += setAsidePart(notice.setAside) + notReadNowPart(notice.notReadNow) +
+            tornNotesPart(notice.tornNotes) + notPutBackPart(notice);
     // Each part but the first is led by a blank line.
     return notice.restored ? text : text.substr(std::min<std::size_t>(2, text.size()));
 }
 
 bool restoreNoticeWarns(const RestoreNotice& notice) {
-    return !notice.setAside.empty() || !notice.tornNotes.empty() || !notice.keptCopy.empty() ||
+    return !notice.setAside.empty() || !notice.notReadNow.empty() || !notice.tornNotes.empty() ||
+           !notice.notPutBack.empty() || !notice.keptCopy.empty() ||
            notice.noteNow == NoteNow::changed || notice.noteNow == NoteNow::newer ||
            notice.noteNow == NoteNow::gone;
 }

@@ -24,6 +24,13 @@ struct SetAside {
     bool endedProgram = false; // putting it back ended the program; else it cannot be read
 };
 
+// A record that could not be read now (another program holds it, the device
+// failed): left as it is, for a later start.
+struct NotReadNow {
+    std::string path;
+    std::string why; // the system's message
+};
+
 // A torn note whose old text a kept copy holds, said at every start until
 // the copy is gone or the note is saved whole.
 struct TornNoteTold {
@@ -40,7 +47,12 @@ struct RestoreNotice {
     std::string keptCopy;           // a save cut short left the note's old text here
     int waiting = 0;                // more records that come back at the next starts
     std::vector<SetAside> setAside;
+    std::vector<NotReadNow> notReadNow;
     std::vector<TornNoteTold> tornNotes;
+    // Putting unsaved text back failed on the way (memory ran short): the
+    // records in this folder stay as they were, for the next start.
+    std::string notPutBack;
+    std::string notPutBackWhy; // the system's message, when there is one
 };
 
 // Nothing to say: nothing came back and nothing was set aside.

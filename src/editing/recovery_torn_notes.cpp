@@ -66,7 +66,7 @@ void noteNoLongerTorn(const std::string& note) {
 }
 
 void holdTornNoteRecord(AbandonedRecord& record) {
-    const RecoveryRecord& fields = record.decoded.record;
+    const RecoveryRecord& fields = record.header.record;
     recovery.tornNotes.push_back(TornNoteRecord{record.slot, fields.notePath, fields.keptCopy});
     record.slot.lock.handle = -1; // held once, from here
 }

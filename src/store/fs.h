@@ -142,6 +142,8 @@ struct FsContent {
 };
 // The whole file. A folder opens but cannot be read: step read, code 1.
 FsContent fsReadFile(std::string_view path);
+// The file's first `mostBytes` bytes, or all of it when it is shorter.
+FsContent fsReadFileStart(std::string_view path, std::size_t mostBytes);
 
 // Makes the file's whole content `bytes` without ever losing the old content
 // (the way is chosen in save.cpp, once for both backends):

@@ -3,6 +3,7 @@
 // grew since is read on to its end in chunks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -38,4 +39,32 @@ bool readToEnd(std::string& bytes, std::size_t sizeWhenOpened, ReadSome readSome
         }
         filled += *got;
     }
+}
+
+// The same for a file's first `most` bytes (all of it when it is shorter),
+// `sizeHint` bytes expected.
+template <typename ReadSome>
+bool readStart(std::string& bytes, std::size_t most, std::size_t sizeHint, ReadSome readSome) {
+    bytes.resize(std::min(most, std::max<std::size_t>(sizeHint, 1)));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() == most) {
+                break;
+            }
+            bytes.resize(std::min(most, 2 * bytes.size()));
+        }
+        const std::optional<std::size_t> got =
+            readSome(bytes.data() + filled, bytes.size() - filled);
+        if (!got) {
+            bytes.clear();
+            return false;
+        }
+        if (*got == 0) {
+            break;
+        }
+        filled += *got;
+    }
+    bytes.resize(filled);
+    return true;
 }

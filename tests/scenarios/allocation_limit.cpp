@@ -6,13 +6,20 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <thread>
 
 namespace {
 
 std::atomic<std::size_t> largestBlock{std::numeric_limits<std::size_t>::max()};
+std::atomic<std::size_t> largestBlockBeside{std::numeric_limits<std::size_t>::max()};
+std::atomic<std::thread::id> exemptThread{};
 
 void* allocate(std::size_t size) {
     if (size > largestBlock.load(std::memory_order_relaxed) && winsim::programCodeRunning()) {
+        throw std::bad_alloc();
+    }
+    if (size > largestBlockBeside.load(std::memory_order_relaxed) &&
+        std::this_thread::get_id() != exemptThread.load(std::memory_order_relaxed)) {
         throw std::bad_alloc();
     }
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
@@ -29,8 +36,14 @@ void limitAllocations(std::size_t largest) {
     largestBlock = largest;
 }
 
+void limitAllocationsBesideThisThread(std::size_t largest) {
+    exemptThread = std::this_thread::get_id();
+    largestBlockBeside = largest;
+}
+
 void liftAllocationLimit() {
     largestBlock = std::numeric_limits<std::size_t>::max();
+    largestBlockBeside = std::numeric_limits<std::size_t>::max();
 }
 
 } // namespace scenario

@@ -11,6 +11,9 @@
 namespace scenario {
 
 void limitAllocations(std::size_t largestBlock);
+// The same for every request made on any thread but the calling one (the
+// record writer's), whoever's code makes it.
+void limitAllocationsBesideThisThread(std::size_t largestBlock);
 void liftAllocationLimit();
 
 } // namespace scenario

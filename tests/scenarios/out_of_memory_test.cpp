@@ -1,9 +1,12 @@
 // Memory running out on the road between a note's file and the editor, at
 // each stage: the program tells the user and keeps everything it had.
 #include "allocation_limit.h"
+#include "recovery_support.h"
 #include "scenario.h"
 
 #include "editing/document.h"
+#include "editing/recovery.h"
+#include "editing/recovery_texts.h"
 #include "winsim/faults.h"
 
 namespace scenario {
@@ -104,6 +107,102 @@ TEST_F(OutOfMemoryWhileSaving, TellsAndKeepsTheTextItsMarkAndTheFile) {
     user.close();
     EXPECT_EQ(runProgram(), 0);
     EXPECT_EQ(readNoteBytes("big.md"), "x" + bigNote);
+}
+
+class OutOfMemoryKeepingUnsavedText : public RecoveryScenario {
+protected:
+    void TearDown() override {
+        liftAllocationLimit();
+        RecoveryScenario::TearDown();
+    }
+};
+
+// Several large records and too little memory to put one back: the program
+// starts all the same, says where they are, and leaves them as they were for
+// the next start, which puts back the newest.
+TEST_F(OutOfMemoryKeepingUnsavedText, RecordsTooLargeToPutBackNowStayForTheNextStart) {
+    std::vector<std::string> laid;
+    for (int age = 0; age < 3; ++age) {
+        RecoveryRecord record = recordFor("", std::string(1 << 20, static_cast<char>('a' + age)));
+        record.writtenAt -= 60 * age;
+        laid.push_back(encodeRecord(record));
+        layAbandonedRecord(folder(), "0000000" + std::to_string(age), laid.back());
+    }
+    user.expectMessageBox(appName,
+                          "Vintrel Notes could not put back the unsaved text it kept (" + noMemory +
+                              "). It is kept as it was in:\n" + folderText() +
+                              "\nThe next start tries again.",
+                          MB_ICONWARNING, IDOK);
+    expectEditorAndCaption("", untitledCaption());
+    user.close();
+    limitAllocations(512 << 10);
+    EXPECT_EQ(runProgram(), 0);
+    liftAllocationLimit();
+    for (int age = 0; age < 3; ++age) {
+        EXPECT_EQ(readBytes(folder() / ("0000000" + std::to_string(age) + ".vnrec")),
+                  laid[static_cast<std::size_t>(age)]);
+    }
+
+    winsim::resetDesktop();
+    user.expectMessageBox(appName,
+                          "Vintrel Notes ended without saving your untitled text. It is back, as "
+                          "it was at " +
+                              localTimeText(aKnownTime) +
+                              ", and not saved yet.\n\n2 more unsaved texts wait for the next "
+                              "starts.",
+                          MB_ICONINFORMATION, IDOK);
+    user.step([&] { EXPECT_EQ(user.editorText(), std::string(1 << 20, 'a')); });
+    user.close();
+    answerSavePrompt("Untitled", IDNO);
+    EXPECT_EQ(runProgram(), 0);
+}
+
+// The start chooses by the records' first lines and reads only the one it
+// puts back: a large record that waits its turn is never read whole.
+TEST_F(OutOfMemoryKeepingUnsavedText, ALargeRecordThatWaitsIsNeverReadWhole) {
+    RecoveryRecord large = recordFor("", std::string(2 << 20, 'l'));
+    large.writtenAt -= 60;
+    layAbandonedRecord(folder(), "0000000a", encodeRecord(large));
+    layAbandonedRecord(folder(), "0000000b", encodeRecord(recordFor("", "small and newest")));
+    user.expectMessageBox(appName,
+                          "Vintrel Notes ended without saving your untitled text. It is back, as "
+                          "it was at " +
+                              localTimeText(aKnownTime) +
+                              ", and not saved yet.\n\n1 more unsaved text waits for the next "
+                              "start.",
+                          MB_ICONINFORMATION, IDOK);
+    expectEditorAndCaption("small and newest", untitledCaption(Mark::unsaved));
+    user.close();
+    answerSavePrompt("Untitled", IDNO);
+    limitAllocations(512 << 10);
+    EXPECT_EQ(runProgram(), 0);
+}
+
+// Memory runs out on the writer's thread, also for telling why: the thread
+// goes on, the user is told once, and the records after it are written.
+TEST_F(OutOfMemoryKeepingUnsavedText, AWriterWithoutMemoryGoesOnAndSaysSoOnce) {
+    user.type("first");
+    user.step([] { limitAllocationsBesideThisThread(0); });
+    user.wait(1500);
+    user.step([] {
+        waitForRecoveryWrites();
+        liftAllocationLimit();
+    });
+    user.type(" second");
+    user.wait(1500);
+    user.expectMessageBox(appName,
+                          "Unsaved text is not being kept for after a crash:\nwrite " +
+                              folderText() + ": " + noMemory + "\n\nSave your work to keep it.",
+                          MB_ICONWARNING, IDOK);
+    user.type(" third");
+    user.wait(1500);
+    RecoveryRecord kept;
+    killOnceKept(kept);
+    EXPECT_EQ(kept.text, "first second third");
+    user.answerMessageBox(IDOK);
+    user.close();
+    answerSavePrompt("Untitled", IDNO);
+    EXPECT_EQ(runProgram(), 0);
 }
 
 } // namespace

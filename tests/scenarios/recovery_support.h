@@ -47,6 +47,10 @@ protected:
     void SetUp() override;
 
     std::filesystem::path folder() const { return recoveryFolderIn(profile()); }
+    // The same as the program names it.
+    std::string folderText() const {
+        return profile().string() + "\\AppData\\Local\\Vintrel Notes\\Recovery";
+    }
 
     // Runs the program until the user kills it; the program must not end otherwise.
     void runUntilKilled();

@@ -5,9 +5,11 @@
 #include "store_fixture.h"
 
 #include "store/fs.h"
+#include "store/posix/support.h"
 #include "store/recovery/files.h"
 
 #include <csignal>
+#include <new>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +103,35 @@ TEST_F(RecordPosixTest, IsStoredBeforeItsRenameAndTheRenameIsStoredAfter) {
         ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "a record").ok);
     }
     EXPECT_EQ(stored, (std::vector<std::string>{slot.id + ".tmp", "the folder, renamed"}));
+    removeRecord(slot);
+    releaseSlot(slot);
+}
+
+// Whether any descriptor of this process reaches the file, also once its name
+// is gone (Linux then shows it as "<path> (deleted)").
+bool heldOpen(const fs::path& file) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code unreadable;
+        const std::string reached = fs::read_symlink(entry.path(), unreadable).string();
+        if (reached == file.string() || reached == file.string() + " (deleted)") {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(RecordPosixTest, AnExceptionWhileWritingLeavesNoFileOpenAndTheRecordBefore) {
+    const fs::path folder = root / "Recovery";
+    ASSERT_TRUE(fsCreatePrivateFolder(pathText(folder)).ok);
+    RecoverySlot slot;
+    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+    ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "the record before").ok);
+    writeForSave = [](int, const void*, std::size_t) -> ssize_t { throw std::bad_alloc(); };
+    EXPECT_THROW((void)writeRecord(pathText(folder), slot.id, "the next"), std::bad_alloc);
+    writeForSave = ::write;
+    EXPECT_FALSE(heldOpen(folder / (slot.id + ".tmp")));
+    EXPECT_FALSE(fs::exists(folder / (slot.id + ".tmp")));
+    EXPECT_EQ(readBytes(folder / (slot.id + ".vnrec")), "the record before");
     removeRecord(slot);
     releaseSlot(slot);
 }

@@ -171,7 +171,7 @@ TEST_F(RecordsTest, OnlyRecordsNoLiveWindowHoldsAreTakenAndEachByOneTaker) {
         ids.push_back(record.slot.id);
         EXPECT_TRUE(record.readStatus.ok);
         EXPECT_EQ(record.wasBeingRestored, record.slot.id == "restored");
-        EXPECT_EQ(record.decoded.reading,
+        EXPECT_EQ(record.header.reading,
                   record.slot.id == "broken" ? RecordReading::damaged : RecordReading::whole);
     }
     std::sort(ids.begin(), ids.end());
@@ -238,7 +238,7 @@ TEST_F(RecordsTest, ARecordLeftBesideTheSlotsIsTakenWhenWholeAndNewer) {
 
         const std::vector<AbandonedRecord> found = take();
         ASSERT_EQ(found.size(), c.standing || c.leftWhole ? 1u : 0u);
-        EXPECT_EQ(found.front().decoded.record.text, c.comesBack);
+        EXPECT_EQ(readWholeRecord(found.front().path).decoded.record.text, c.comesBack);
         EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"dead.lock", "dead.vnrec"}));
         for (AbandonedRecord& record : taken) {
             releaseSlot(record.slot);

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <new>
 #include <vector>
 
 namespace store_test {
@@ -151,10 +152,29 @@ TEST_F(RecoveryFolderWindowsTest, ARecordThatCannotTakeTheOldOnesPlaceStaysWhole
 
     std::vector<AbandonedRecord> found = takeAbandonedRecords(pathText(folder));
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found.front().decoded.record.text, "new");
+    EXPECT_EQ(readWholeRecord(found.front().path).decoded.record.text, "new");
     EXPECT_FALSE(fs::exists(folder / (slot.id + ".tmp")));
     removeRecord(found.front().slot);
     releaseSlot(found.front().slot);
+}
+
+TEST_F(RecoveryFolderWindowsTest, AnExceptionWhileWritingLeavesNoFileOpenAndTheRecordBefore) {
+    const fs::path folder = root / "Recovery";
+    ASSERT_TRUE(prepareRecoveryFolder(pathText(folder)).ok);
+    RecoverySlot slot;
+    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+    ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "the record before").ok);
+    {
+        const StagedSeam throwing(
+            writeFileForSave,
+            +[](HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) -> BOOL { throw std::bad_alloc(); });
+        EXPECT_THROW((void)writeRecord(pathText(folder), slot.id, "the next"), std::bad_alloc);
+    }
+    // Had its handle stayed open, nothing could have removed it.
+    EXPECT_FALSE(fs::exists(folder / (slot.id + ".tmp")));
+    EXPECT_EQ(readBytes(folder / (slot.id + ".vnrec")), "the record before");
+    removeRecord(slot);
+    releaseSlot(slot);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // read-only, a folder without it refuses new and removed entries, and a
 // folder without the owner-read bit cannot be listed.
 #include "store/fs_messages.h"
+#include "store/fs_read_to_end.h"
 #include "store/posix/support.h"
 #include "text/paths.h"
 
@@ -152,34 +153,76 @@ std::optional<bool> fsSameFile(std::string_view a, std::string_view b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-FsContent fsReadFile(std::string_view path) {
-    FsContent content;
-    const std::string posixPath = toPosixPath(path);
+namespace {
+
+// Opens the file for reading its bytes, or says why not; -1 then.
+int openToRead(const std::string& posixPath, FsContent& content, struct stat& info) {
     const int fd = open(posixPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         content.status = errnoFailure(FsStep::open, errno, posixPath);
-        return content;
+        return -1;
     }
-    struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         // Windows opens a folder but refuses to read it with "Incorrect function."
         close(fd);
         content.status = fsFailure(FsStep::read, errorInvalidFunction);
-        return content;
+        return -1;
     }
     if ((info.st_mode & S_IRUSR) == 0) {
         close(fd);
         content.status = fsFailure(FsStep::open, errorAccessDenied);
+        return -1;
+    }
+    return fd;
+}
+
+FsStatus readFailure(int readError, const std::string& posixPath) {
+    return readError == EISDIR ? fsFailure(FsStep::read, errorInvalidFunction)
+                               : errnoFailure(FsStep::read, readError, posixPath);
+}
+
+} // namespace
+
+FsContent fsReadFile(std::string_view path) {
+    FsContent content;
+    const std::string posixPath = toPosixPath(path);
+    struct stat info {};
+    const int fd = openToRead(posixPath, content, info);
+    if (fd < 0) {
         return content;
     }
     int readError = 0;
     const bool wholeFile =
         readDescriptorToEnd(fd, static_cast<std::size_t>(info.st_size), content.bytes, readError);
     if (!wholeFile) {
-        content.status = readError == EISDIR ? fsFailure(FsStep::read, errorInvalidFunction)
-                                             : errnoFailure(FsStep::read, readError, posixPath);
+        content.status = readFailure(readError, posixPath);
     }
     // Nothing was written, so a failing close loses nothing.
+    close(fd);
+    return content;
+}
+
+FsContent fsReadFileStart(std::string_view path, std::size_t mostBytes) {
+    FsContent content;
+    const std::string posixPath = toPosixPath(path);
+    struct stat info {};
+    const int fd = openToRead(posixPath, content, info);
+    if (fd < 0) {
+        return content;
+    }
+    int readError = 0;
+    const bool read = readStart(content.bytes, mostBytes, static_cast<std::size_t>(info.st_size),
+                                [&](char* into, std::size_t most) -> std::optional<std::size_t> {
+                                    const ssize_t got = ::read(fd, into, most);
+                                    if (got < 0) {
+                                        readError = errno;
+                                        return std::nullopt;
+                                    }
+                                    return static_cast<std::size_t>(got);
+                                });
+    if (!read) {
+        content.status = readFailure(readError, posixPath);
+    }
     close(fd);
     return content;
 }

@@ -141,9 +141,9 @@ void settleWrittenRecord(const std::string& folder, const std::string& id) {
         }
         leftover = decodeRecord(bytes.bytes);
         if (leftover.reading == RecordReading::whole) {
-            const FsContent standingBytes = fsReadFile(standing);
-            if (standingBytes.status.ok) {
-                current = decodeRecord(standingBytes.bytes);
+            const FsContent standingStart = fsReadFileStart(standing, recordHeaderLimit);
+            if (standingStart.status.ok) {
+                current = decodeRecordHeader(standingStart.bytes);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -221,18 +221,28 @@ std::vector<AbandonedRecord> takeAbandonedRecords(const std::string& folder) {
         }
         record.path = joinSavePath(folder, entry.name);
         record.wasBeingRestored = name->restoring;
-        FsContent content = fsReadFile(record.path);
-        if (!content.status.ok && (content.status.code == errorFileNotFound)) {
+        const FsContent start = fsReadFileStart(record.path, recordHeaderLimit);
+        if (!start.status.ok && (start.status.code == errorFileNotFound)) {
             releaseSlot(record.slot); // its window let it go meanwhile
             continue;
         }
-        record.readStatus = content.status;
-        if (content.status.ok) {
-            record.decoded = decodeRecord(content.bytes);
+        record.readStatus = start.status;
+        if (start.status.ok) {
+            record.header = decodeRecordHeader(start.bytes);
         }
         found.push_back(std::move(record));
     }
     return found;
+}
+
+WholeRecord readWholeRecord(const std::string& path) {
+    WholeRecord whole;
+    const FsContent content = fsReadFile(path);
+    whole.status = content.status;
+    if (content.status.ok) {
+        whole.decoded = decodeRecord(content.bytes);
+    }
+    return whole;
 }
 
 namespace {

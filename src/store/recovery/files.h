@@ -46,13 +46,23 @@ struct AbandonedRecord {
     RecoverySlot slot;             // held by this window now
     std::string path;              // where the record stands
     bool wasBeingRestored = false; // a start that was putting it back ended
-    FsStatus readStatus;           // not ok when its bytes could not be read
-    DecodedRecord decoded;         // what they say, when read
+    FsStatus readStatus;           // not ok when its first bytes could not be read
+    // What its fields before the text say, when read (decodeRecordHeader):
+    // enough to choose which record to put back, reading none of the texts.
+    DecodedRecord header;
 };
-// Every record no live window holds, each now held by this window, read.
-// The records of a slot marked dropped (markRecordsDropped) are never among
-// them: they are removed, and the mark after them.
+// Every record no live window holds, each now held by this window, its
+// header read. The records of a slot marked dropped (markRecordsDropped) are
+// never among them: they are removed, and the mark after them.
 std::vector<AbandonedRecord> takeAbandonedRecords(const std::string& folder);
+
+struct WholeRecord {
+    FsStatus status;
+    DecodedRecord decoded;
+};
+// The record at `path`, read whole. Throws std::bad_alloc when it does not
+// fit in memory.
+WholeRecord readWholeRecord(const std::string& path);
 
 // Replaces the slot's record whole: written beside it, stored on the device,
 // renamed over it. A failure leaves the record that was there.

@@ -84,13 +84,14 @@ std::optional<NoteSignature> signatureIn(std::string_view text) {
     return NoteSignature{true, *size, *hash};
 }
 
-DecodedRecord decodeFields(std::string_view rest) {
-    DecodedRecord decoded;
-    RecoveryRecord& record = decoded.record;
+// The fields before the text, and the text's length from its field's first
+// line; `rest` is left at the text's first byte. std::nullopt when any of
+// them is not there whole and well formed.
+std::optional<std::size_t> takeFieldsBeforeText(std::string_view& rest, RecoveryRecord& record) {
     if (rest.substr(0, 5) == "kind ") {
         const auto kind = takeField(rest, "kind");
         if (!kind || *kind != tornNoteKind) {
-            return decoded;
+            return std::nullopt;
         }
         record.kind = RecordKind::tornNote;
     }
@@ -99,23 +100,60 @@ DecodedRecord decodeFields(std::string_view rest) {
     const auto loaded = takeField(rest, "loaded");
     const auto invalid = takeField(rest, "invalid-utf8");
     const auto keptCopy = takeField(rest, "kept-copy");
-    const auto text = takeField(rest, "text");
-    if (!note || !written || !loaded || !invalid || !keptCopy || !text || !rest.empty()) {
-        return decoded;
+    constexpr std::string_view textName = "text ";
+    if (!note || !written || !loaded || !invalid || !keptCopy ||
+        rest.substr(0, textName.size()) != textName) {
+        return std::nullopt;
     }
     const auto writtenAt = numberIn<std::int64_t>(*written);
     const auto signature = signatureIn(*loaded);
-    if (!writtenAt || !signature || (*invalid != "yes" && *invalid != "no")) {
-        return decoded;
+    const std::size_t lineEnd = rest.find('\n');
+    const auto textLength =
+        lineEnd == std::string_view::npos
+            ? std::nullopt
+            : numberIn<std::size_t>(rest.substr(textName.size(), lineEnd - textName.size()));
+    if (!writtenAt || !signature || (*invalid != "yes" && *invalid != "no") || !textLength) {
+        return std::nullopt;
     }
     record.notePath = *note;
     record.writtenAt = *writtenAt;
     record.loaded = *signature;
     record.heldInvalidUtf8 = *invalid == "yes";
     record.keptCopy = *keptCopy;
-    record.text = *text;
+    rest.remove_prefix(lineEnd + 1);
+    return textLength;
+}
+
+DecodedRecord decodeFields(std::string_view rest) {
+    DecodedRecord decoded;
+    const std::optional<std::size_t> textLength = takeFieldsBeforeText(rest, decoded.record);
+    if (!textLength || rest.size() != *textLength + 1 || rest.back() != '\n') {
+        decoded.record = {};
+        return decoded;
+    }
+    decoded.record.text = rest.substr(0, *textLength);
     decoded.reading = RecordReading::whole;
     return decoded;
+}
+
+// The version line's verdict: the rest after it, or how the record reads
+// when it is not this version's.
+std::optional<std::string_view> afterVersion(std::string_view bytes, DecodedRecord& decoded) {
+    if (bytes.substr(0, magic.size()) != magic) {
+        return std::nullopt;
+    }
+    const std::string_view rest = bytes.substr(magic.size());
+    if (rest.substr(0, versionLine.size()) == versionLine) {
+        return rest.substr(versionLine.size());
+    }
+    const std::string_view line = rest.substr(0, rest.find('\n'));
+    const auto version = line.substr(0, versionPrefix.size()) == versionPrefix
+                             ? numberIn<unsigned>(line.substr(versionPrefix.size()))
+                             : std::nullopt;
+    if (version && *version > 1) {
+        decoded.reading = RecordReading::unknownVersion;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -148,18 +186,7 @@ void encodeRecordInto(const RecoveryRecord& record, std::string& bytes) {
 
 DecodedRecord decodeRecord(std::string_view bytes) {
     DecodedRecord decoded;
-    if (bytes.substr(0, magic.size()) != magic) {
-        return decoded;
-    }
-    const std::string_view rest = bytes.substr(magic.size());
-    if (rest.substr(0, versionLine.size()) != versionLine) {
-        const std::string_view line = rest.substr(0, rest.find('\n'));
-        const auto version = line.substr(0, versionPrefix.size()) == versionPrefix
-                                 ? numberIn<unsigned>(line.substr(versionPrefix.size()))
-                                 : std::nullopt;
-        if (version && *version > 1) {
-            decoded.reading = RecordReading::unknownVersion;
-        }
+    if (!afterVersion(bytes, decoded)) {
         return decoded;
     }
     // The closing line: "end " and sixteen hex digits of the checksum of all before it.
@@ -175,4 +202,15 @@ DecodedRecord decodeRecord(std::string_view bytes) {
         return decoded;
     }
     return decodeFields(body.substr(magic.size() + versionLine.size()));
+}
+
+DecodedRecord decodeRecordHeader(std::string_view firstBytes) {
+    DecodedRecord decoded;
+    std::optional<std::string_view> rest = afterVersion(firstBytes, decoded);
+    if (rest && takeFieldsBeforeText(*rest, decoded.record)) {
+        decoded.reading = RecordReading::whole;
+    } else {
+        decoded.record = {};
+    }
+    return decoded;
 }

@@ -43,3 +43,10 @@ struct DecodedRecord {
 // Reads a record written by encodeRecord; anything else, cut short or with a
 // byte changed, is damaged, and a record of a later version is not read.
 DecodedRecord decodeRecord(std::string_view bytes);
+
+// The fields before the text, read from a record's first bytes (up to
+// recordHeaderLimit of them; two paths of the longest fit) without its text:
+// whole when they are there and well formed, though only the whole record's
+// checksum says whether the record is. The text is left empty.
+inline constexpr std::size_t recordHeaderLimit = 256 * 1024;
+DecodedRecord decodeRecordHeader(std::string_view firstBytes);

@@ -28,6 +28,8 @@ struct Writer {
     bool writing = false;
     bool stopping = false;
     std::optional<FsStatus> failure;
+    // A write failed and even telling how took more memory than there was.
+    bool failedWithoutDetail = false;
     std::string spareText;    // the text's string, while it is not out
     std::size_t textRoom = 0; // its room, wherever it is
     std::size_t warmFor = 0;  // the room asked for
@@ -66,7 +68,7 @@ bool needsWarming(const Writer& w) {
     return w.warmFor > w.textRoom && !w.next && !w.writing;
 }
 
-void startThreadIfNeeded(Writer& w);
+bool startThreadIfNeeded(Writer& w);
 
 void warmSpareText(Writer& w, std::unique_lock<std::mutex>& held) {
     std::string text;
@@ -89,16 +91,28 @@ void warmSpareText(Writer& w, std::unique_lock<std::mutex>& held) {
     w.textRoom = std::max(w.textRoom, w.spareText.capacity());
 }
 
-FsStatus write(RecordJob& job, std::string& bytes) {
+void write(RecordJob& job, std::string& bytes, std::optional<FsStatus>& failure) {
+    if (job.fromEditorUnits) {
+        utf16ToUtf8InPlace(job.record.text);
+        toFileLineEndsInPlace(job.record.text);
+    }
+    encodeRecordInto(job.record, bytes);
+    const FsStatus written = writeRecord(job.folder, job.id, bytes);
+    if (!written.ok) {
+        failure = written;
+    }
+}
+
+// Whatever goes wrong in a write stays on this side: memory that runs out
+// (in telling why, too) or an exception from anywhere below is a failed
+// write, never the end of the program.
+void writeSafely(RecordJob& job, std::string& bytes, std::optional<FsStatus>& failure,
+                 bool& withoutDetail) {
     try {
-        if (job.fromEditorUnits) {
-            utf16ToUtf8InPlace(job.record.text);
-            toFileLineEndsInPlace(job.record.text);
-        }
-        encodeRecordInto(job.record, bytes);
-        return writeRecord(job.folder, job.id, bytes);
-    } catch (const std::bad_alloc&) {
-        return fsFailure(FsStep::write, errorNotEnoughMemory);
+        write(job, bytes, failure);
+    } catch (...) {
+        failure.reset();
+        withoutDetail = true;
     }
 }
 
@@ -109,7 +123,9 @@ void writeNext(Writer& w, std::unique_lock<std::mutex>& held) {
     std::string bytes;
     bytes.swap(w.spareBytes);
     held.unlock();
-    const FsStatus written = write(job, bytes);
+    std::optional<FsStatus> failure;
+    bool withoutDetail = false;
+    writeSafely(job, bytes, failure, withoutDetail);
     held.lock();
     w.writing = false;
     w.spareBytes.swap(bytes);
@@ -117,7 +133,8 @@ void writeNext(Writer& w, std::unique_lock<std::mutex>& held) {
         w.spareText.swap(job.record.text);
         w.textRoom = w.spareText.capacity();
     }
-    w.failure = written.ok ? std::nullopt : std::optional<FsStatus>(written);
+    w.failure.swap(failure);
+    w.failedWithoutDetail = withoutDetail;
 }
 
 void run() {
@@ -136,10 +153,21 @@ void run() {
     }
 }
 
-void startThreadIfNeeded(Writer& w) {
-    if (!w.thread.joinable()) {
-        w.thread = std::thread(run);
+std::thread startThread(void (*body)()) {
+    return std::thread(body);
+}
+
+// False when the system gives no thread: the caller writes the record itself.
+bool startThreadIfNeeded(Writer& w) {
+    if (w.thread.joinable()) {
+        return true;
     }
+    try {
+        w.thread = startRecordWriterThread(run);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 void endThread(bool dropWaiting) {
@@ -162,12 +190,17 @@ void endThread(bool dropWaiting) {
 
 } // namespace
 
+std::thread (*startRecordWriterThread)(void (*)()) = startThread;
+
 void handRecordToWriter(RecordJob job) {
     Writer& w = writer();
     {
-        std::lock_guard<std::mutex> held(w.lock);
+        std::unique_lock<std::mutex> held(w.lock);
         w.next = std::move(job);
-        startThreadIfNeeded(w);
+        if (!startThreadIfNeeded(w)) {
+            writeNext(w, held);
+            return;
+        }
     }
     w.changed.notify_all();
 }
@@ -188,7 +221,7 @@ void warmRecordBuffer(std::size_t bytes) {
             return;
         }
         w.warmFor = std::max(w.warmFor, bytes);
-        startThreadIfNeeded(w);
+        (void)startThreadIfNeeded(w); // without a thread, no room is made ahead
     }
     w.changed.notify_all();
 }
@@ -217,6 +250,10 @@ std::optional<FsStatus> takeRecordWriteFailure() {
     std::lock_guard<std::mutex> held(w.lock);
     std::optional<FsStatus> failure = std::move(w.failure);
     w.failure.reset();
+    if (w.failedWithoutDetail) {
+        w.failedWithoutDetail = false;
+        failure = fsFailure(FsStep::write, errorNotEnoughMemory);
+    }
     return failure;
 }
 

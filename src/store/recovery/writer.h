@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 
 struct RecordJob {
     std::string folder;
@@ -44,3 +45,8 @@ void stopRecordWriter();
 // Ends the thread as the end of the process would: the record being written
 // is finished, those not yet begun are dropped.
 void abandonRecordWriter();
+
+// Starts the writer's thread: std::thread's own unless a test stages a
+// system that has none to give. Should it fail, records are written on the
+// thread that hands them over.
+extern std::thread (*startRecordWriterThread)(void (*body)());

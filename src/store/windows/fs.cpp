@@ -2,6 +2,7 @@
 // calls. Every path goes to the system in its extended-length form
 // (\\?\C:\... or \\?\UNC\server\share\...), see systemPath.
 #include "store/fs_messages.h"
+#include "store/fs_read_to_end.h"
 #include "store/windows/support.h"
 
 #include <algorithm>
@@ -212,36 +213,79 @@ std::optional<bool> fsSameFile(std::string_view a, std::string_view b) {
     return *first == *second;
 }
 
+namespace {
+
+// Opens the file for reading its bytes, or says why not; INVALID_HANDLE_VALUE
+// then. Gives the size it had when opened.
+HANDLE openToRead(const std::wstring& wide, FsContent& content, std::size_t& size) {
+    // Backup semantics let a folder open, so that reading it fails at "read"
+    // as the failure texts expect.
+    const HANDLE file = CreateFileW(systemPath(wide).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        content.status = lastFailure(FsStep::open);
+        return file;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file, &information) &&
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(file);
+        content.status = fsFailure(FsStep::read, errorInvalidFunction);
+        return INVALID_HANDLE_VALUE;
+    }
+    LARGE_INTEGER length{};
+    size = GetFileSizeEx(file, &length) && length.QuadPart > 0
+               ? static_cast<std::size_t>(length.QuadPart)
+               : 0;
+    return file;
+}
+
+} // namespace
+
 FsContent fsReadFile(std::string_view path) {
     return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsContent {
         FsContent content;
-        // Backup semantics let a folder open, so that reading it fails at "read"
-        // as the failure texts expect.
-        const HANDLE file =
-            CreateFileW(systemPath(wide).c_str(), GENERIC_READ,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        std::size_t sizeWhenOpened = 0;
+        const HANDLE file = openToRead(wide, content, sizeWhenOpened);
         if (file == INVALID_HANDLE_VALUE) {
-            content.status = lastFailure(FsStep::open);
             return content;
         }
-        BY_HANDLE_FILE_INFORMATION information{};
-        if (GetFileInformationByHandle(file, &information) &&
-            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            CloseHandle(file);
-            content.status = fsFailure(FsStep::read, errorInvalidFunction);
-            return content;
-        }
-        LARGE_INTEGER size{};
-        const std::size_t sizeWhenOpened = GetFileSizeEx(file, &size) && size.QuadPart > 0
-                                               ? static_cast<std::size_t>(size.QuadPart)
-                                               : 0;
         FsStatus failure;
         const bool wholeFile = readHandleToEnd(file, sizeWhenOpened, content.bytes, failure);
         if (!wholeFile) {
             content.status = failure;
         }
         // Nothing was written, so a failing close loses nothing.
+        CloseHandle(file);
+        return content;
+    });
+}
+
+FsContent fsReadFileStart(std::string_view path, std::size_t mostBytes) {
+    return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsContent {
+        FsContent content;
+        std::size_t sizeWhenOpened = 0;
+        const HANDLE file = openToRead(wide, content, sizeWhenOpened);
+        if (file == INVALID_HANDLE_VALUE) {
+            return content;
+        }
+        FsStatus failure;
+        const bool read =
+            readStart(content.bytes, mostBytes, sizeWhenOpened,
+                      [&](char* into, std::size_t most) -> std::optional<std::size_t> {
+                          DWORD got = 0;
+                          const auto wanted =
+                              static_cast<DWORD>(std::min<std::size_t>(most, std::size_t{1} << 30));
+                          if (!ReadFile(file, into, wanted, &got, nullptr)) {
+                              failure = lastFailure(FsStep::read);
+                              return std::nullopt;
+                          }
+                          return got;
+                      });
+        if (!read) {
+            content.status = failure;
+        }
         CloseHandle(file);
         return content;
     });
