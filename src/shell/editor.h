@@ -29,6 +29,31 @@ std::size_t editorTextLength();
 // cleared wherever the document becomes clean.
 void clearEditorModifyFlag();
 
+// The selection, as positions in the editor's UTF-16 units (start <= end).
+struct EditorSelection {
+    std::size_t start;
+    std::size_t end;
+};
+EditorSelection editorSelection();
+
+// Selects [start, end) and scrolls it into view.
+void showInEditor(std::size_t start, std::size_t end);
+
+// The editor's whole text as its UTF-16 units; false (and nothing) when it
+// cannot be had. Never throws.
+bool editorUnits(std::u16string& units);
+
+// Replaces the selection as typing would: the editor marks its text changed
+// and tells the window, and Ctrl+Z takes the replacement out again.
+void replaceEditorSelection(std::u16string_view units);
+void replaceEditorSelection(std::string_view text);
+
+// Lines counted from 1, as the user numbers them.
+std::size_t editorLineCount();
+std::size_t editorCaretLine();
+// Puts the caret at the start of the line and scrolls it into view.
+void moveEditorCaretToLine(std::size_t line);
+
 void undoInEditor();
 void cutFromEditor();
 void copyFromEditor();

@@ -30,6 +30,10 @@ struct EditState {
     DWORD limit = defaultEditLimit;
     bool modified = false;
     EditUndo undo;
+    // The caret as it was when EM_SCROLLCARET last brought it into view;
+    // none before.
+    static constexpr std::size_t neverScrolled = static_cast<std::size_t>(-1);
+    std::size_t caretScrolledTo = neverScrolled;
 };
 
 LRESULT editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
