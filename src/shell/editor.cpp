@@ -68,9 +68,8 @@ bool editorUnits(std::u16string& units) {
     return true;
 }
 
-void replaceEditorSelection(std::u16string_view units) {
-    const std::u16string text(units); // with the zero the editor reads up to
-    sendToEditor(EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(text.c_str()));
+void replaceEditorSelection(const std::u16string& units) {
+    sendToEditor(EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(units.c_str()));
 }
 
 void replaceEditorSelection(std::string_view text) {

@@ -45,7 +45,7 @@ bool editorUnits(std::u16string& units);
 
 // Replaces the selection as typing would: the editor marks its text changed
 // and tells the window, and Ctrl+Z takes the replacement out again.
-void replaceEditorSelection(std::u16string_view units);
+void replaceEditorSelection(const std::u16string& units);
 void replaceEditorSelection(std::string_view text);
 
 // Lines counted from 1, as the user numbers them.

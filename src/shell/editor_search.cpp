@@ -66,7 +66,7 @@ ReplaceAllOutcome replaceAllInEditor(const SearchRequest& request, std::string_v
     } catch (const std::bad_alloc&) {
         return ReplaceAllOutcome{0, false};
     }
-    if (replaced.replacements == 0 || replaced.text == text) {
+    if (!replaced.changed) {
         return ReplaceAllOutcome{replaced.replacements, true};
     }
     std::u16string().swap(text); // the editor is about to hold the old text for undo

@@ -257,6 +257,8 @@ ReplacedText replaceEveryMatch(const TextSearch& search, std::u16string_view tex
         }
         result.text.append(text.substr(copied, found->start - copied));
         result.text.append(replacement);
+        result.changed =
+            result.changed || text.substr(found->start, found->end - found->start) != replacement;
         copied = found->end;
         ++result.replacements;
     }

@@ -60,6 +60,7 @@ std::optional<TextMatch> findAround(const TextSearch& search, std::u16string_vie
 struct ReplacedText {
     std::u16string text;
     std::size_t replacements = 0;
+    bool changed = false; // some match differed from its replacement
 };
 ReplacedText replaceEveryMatch(const TextSearch& search, std::u16string_view text,
                                std::u16string_view replacement);

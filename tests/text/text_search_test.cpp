@@ -188,6 +188,8 @@ const ReplaceCase replaceCases[] = {
     {"WithNothing", "a-b-c", "-", "", ignore, anywhere, "abc", 2},
     {"ByLineBreaks", "a,b", ",", "\r\n", ignore, anywhere, "a\r\nb", 1},
     {"TheWholeText", "same", "same", "other", ignore, anywhere, "other", 1},
+    {"EachByItself", "a cat, a cat", "cat", "cat", ignore, anywhere, "a cat, a cat", 2},
+    {"ByAnotherCase", "a cat", "cat", "CAT", ignore, anywhere, "a CAT", 1},
     {"NothingToReplace", "nothing here", "cat", "dog", ignore, anywhere, nullptr, 0},
 };
 
@@ -200,6 +202,7 @@ TEST_P(Replace, ReplacesEveryMatchFromTheTop) {
                           units(c.replacement));
     EXPECT_EQ(replaced.replacements, c.replacements);
     EXPECT_EQ(replaced.text, c.expected ? units(c.expected) : u"");
+    EXPECT_EQ(replaced.changed, c.expected != nullptr && units(c.expected) != units(c.text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Replace, testing::ValuesIn(replaceCases),

@@ -296,7 +296,8 @@ void setWholeText(Window* window, const WCHAR* text) {
 }
 
 void replaceSelectionMessage(Window* window, WPARAM canUndo, const WCHAR* text) {
-    insertLimited(window, unitsOf(text), EditUndo::Run::none);
+    insertLimited(window, text != nullptr ? std::u16string_view(text) : std::u16string_view(),
+                  EditUndo::Run::none);
     if (canUndo == 0) {
         window->edit->undo = EditUndo{};
     }
