@@ -1,4 +1,6 @@
-// What the stress run's user may do when the program is idle, and how often.
+// What the stress run's user may do when the program is idle, and how often:
+// each action is one entry of the table, its name, its weight and what the
+// user queues.
 #include "editing/document.h"
 #include "editing/recovery.h"
 #include "stress_run.h"
@@ -33,229 +35,215 @@ const std::vector<std::string> typedPieces{"a",
 
 } // namespace
 
+// What the keys and menu items reach depends on the focus: typing into the
+// list selects notes by their first letter (which loads them), the arrow
+// keys there choose notes, and only in the editor do they edit.
+Editing StressRun::editingByFocus() const {
+    return user_.focus() == winsim::Focus::editor ? Editing::byUser : Editing::none;
+}
+
 const std::vector<StressRun::Action>& StressRun::actions() {
     static const std::vector<Action> table{
-        {"click a list item", 18, &StressRun::clickItem},
-        {"double-click a list item", 4, &StressRun::doubleClickItem},
-        {"click the editor", 14, &StressRun::clickEditor},
-        {"click the list", 4, &StressRun::clickList},
-        {"type", 44, &StressRun::typeSomething},
-        {"press a key", 10, &StressRun::pressKey},
-        {"Ctrl+X/C/V", 6, &StressRun::editorClipboardKey},
-        {"Ctrl+S", 10, &StressRun::shortcutSave},
-        {"Ctrl+N", 3, &StressRun::shortcutNew},
-        {"Ctrl+O", 4, &StressRun::shortcutOpen},
-        {"Ctrl+Z", 4, &StressRun::shortcutUndo},
-        {"Ctrl+A", 3, &StressRun::shortcutSelectAll},
-        {"File > New, Open, About", 4, &StressRun::menuFile},
-        {"File > Save", 5, &StressRun::menuSave},
-        {"File > Save As", 6, &StressRun::menuSaveAs},
-        {"File > New Note in Folder", 6, &StressRun::menuNewNote},
-        {"File > Delete Current Note", 6, &StressRun::menuDelete},
-        {"Edit menu", 8, &StressRun::menuEdit},
-        {"change files behind the program", 16, &StressRun::changeFiles},
-        {"another program copies", 2, &StressRun::anotherProgramCopies},
-        {"switch away and back", 2, &StressRun::switchAway},
-        {"close the window", 1, &StressRun::closeWindow},
-        {"end the session", 1, &StressRun::endSession},
-        {"pause a moment", 4, &StressRun::pause},
-        {"the program dies and starts again", 2, &StressRun::killTheProgram},
+        {"click a list item", 18,
+         [](StressRun& run) {
+             if (const std::optional<std::string> item = run.pickListItem("click")) {
+                 run.clickedNote_ = *item;
+                 run.user_.clickListItem(*item);
+             }
+         }},
+        // The second click lands on whatever the first one's flow left under
+        // the pointer (a save during the prompt refills the list), so which
+        // note it loads is not checked.
+        {"double-click a list item", 4,
+         [](StressRun& run) {
+             if (const std::optional<std::string> item = run.pickListItem("double-click")) {
+                 run.user_.doubleClickListItem(*item);
+             }
+         }},
+        {"click the editor", 14,
+         [](StressRun& run) {
+             run.begin("click the editor", Editing::none);
+             run.user_.clickEditor();
+         }},
+        {"click the list", 4,
+         [](StressRun& run) {
+             run.begin("click the list", Editing::none);
+             run.user_.clickList();
+         }},
+        {"type", 44,
+         [](StressRun& run) {
+             std::string text;
+             for (std::size_t pieces = 1 + run.dice_.below(4); pieces > 0; --pieces) {
+                 text += run.dice_.pick(typedPieces);
+             }
+             const Editing editing = run.editingByFocus();
+             run.begin("type " + std::to_string(text.size()) + " bytes into the " +
+                           (editing == Editing::byUser ? "editor" : "focused window"),
+                       editing);
+             run.user_.type(text);
+         }},
+        {"press a key", 10,
+         [](StressRun& run) {
+             const winsim::Key pressed = run.dice_.pick(
+                 {key(VK_LEFT), key(VK_RIGHT), key(VK_UP), key(VK_DOWN), key(VK_HOME), key(VK_END),
+                  winsim::shift(VK_LEFT), winsim::shift(VK_HOME), key(VK_DELETE)});
+             run.begin("press the key " + std::to_string(pressed.vk) +
+                           (pressed.shift ? " with Shift" : ""),
+                       run.editingByFocus());
+             run.user_.press(pressed);
+         }},
+        {"Ctrl+X/C/V", 6,
+         [](StressRun& run) {
+             const char letter = run.dice_.pick({'X', 'C', 'V', 'V'});
+             run.begin(std::string("press Ctrl+") + letter, run.editingByFocus());
+             run.user_.press(ctrl(letter));
+         }},
+        {"Ctrl+S", 10,
+         [](StressRun& run) {
+             run.begin("press Ctrl+S", Editing::none);
+             run.startSave();
+             run.user_.press(ctrl('S'));
+         }},
+        {"Ctrl+N", 3,
+         [](StressRun& run) {
+             run.begin("press Ctrl+N", Editing::none);
+             run.user_.press(ctrl('N'));
+         }},
+        {"Ctrl+O", 4,
+         [](StressRun& run) {
+             run.begin("press Ctrl+O", Editing::none);
+             run.user_.press(ctrl('O'));
+         }},
+        {"Ctrl+Z", 4,
+         [](StressRun& run) {
+             run.begin("press Ctrl+Z", Editing::byUser);
+             run.user_.press(ctrl('Z'));
+         }},
+        {"Ctrl+A", 3,
+         [](StressRun& run) {
+             run.begin("press Ctrl+A", Editing::none);
+             run.user_.press(ctrl('A'));
+         }},
+        {"File > New, Open, About", 4,
+         [](StressRun& run) {
+             const std::string item =
+                 run.dice_.pick({"New", "Open...", "Open...", "About Vintrel Notes"});
+             run.begin("choose " + item, Editing::none);
+             run.user_.chooseMenu(item == "About Vintrel Notes" ? "Help" : "File", item);
+         }},
+        {"File > Save", 5,
+         [](StressRun& run) {
+             run.begin("choose File > Save", Editing::none);
+             run.startSave();
+             run.user_.chooseMenu("File", "Save");
+         }},
+        {"File > Save As", 6,
+         [](StressRun& run) {
+             run.begin("choose File > Save As...", Editing::none);
+             run.startSaveAs();
+             run.user_.chooseMenu("File", "Save As...");
+         }},
+        {"File > New Note in Folder", 6,
+         [](StressRun& run) {
+             run.begin("choose File > New Note in Folder", Editing::none);
+             run.user_.chooseMenu("File", "New Note in Folder");
+         }},
+        {"File > Delete Current Note", 6,
+         [](StressRun& run) {
+             run.begin("choose File > Delete Current Note", Editing::none);
+             run.user_.chooseMenu("File", "Delete Current Note");
+         }},
+        // These reach the editor whichever control has the focus.
+        {"Edit menu", 8,
+         [](StressRun& run) {
+             const std::string item =
+                 run.dice_.pick({"Undo", "Cut", "Copy", "Paste", "Paste", "Select All"});
+             run.begin("choose Edit > " + item, Editing::byUser);
+             run.user_.chooseMenu("Edit", item);
+         }},
+        {"change files behind the program", 16,
+         [](StressRun& run) {
+             run.begin("change files behind the program", Editing::none);
+             run.changeFilesNow();
+             run.user_.step([] {}); // the program has nothing to do; the next action follows
+         }},
+        {"another program copies", 2,
+         [](StressRun& run) {
+             const std::string& text = run.dice_.pick(oddContents());
+             run.begin("another program copies " + std::to_string(text.size()) + " bytes",
+                       Editing::none);
+             if (text.find('\0') == std::string::npos) { // a clipboard text ends at a zero
+                 run.user_.setClipboard(text);
+             }
+             run.user_.step([] {});
+         }},
+        {"switch away and back", 2,
+         [](StressRun& run) {
+             run.begin("switch to another program and back", Editing::none);
+             run.user_.switchAwayAndBack();
+         }},
+        // The close box, Alt+F4 and File > Exit all take the road of the save
+        // prompt.
+        {"close the window", 1,
+         [](StressRun& run) {
+             switch (run.dice_.below(3)) {
+             case 0:
+                 run.begin("close the window", Editing::none);
+                 run.user_.close();
+                 break;
+             case 1:
+                 run.begin("press Alt+F4", Editing::none);
+                 run.user_.press(winsim::alt(VK_F4));
+                 break;
+             default:
+                 run.begin("choose File > Exit", Editing::none);
+                 run.user_.chooseMenu("File", "Exit");
+                 break;
+             }
+         }},
+        {"end the session", 1,
+         [](StressRun& run) {
+             run.begin("end the session", Editing::none);
+             run.user_.endSession();
+         }},
+        // Long enough, now and then, for the unsaved text to be kept.
+        {"pause a moment", 4,
+         [](StressRun& run) {
+             const unsigned milliseconds = run.dice_.pick({200u, 1200u, 2500u});
+             run.begin("pause " + std::to_string(milliseconds) + " ms", Editing::none);
+             run.user_.wait(milliseconds);
+         }},
+        // Task Manager, a crash or a power cut: the program ends where it
+        // stands. What the next start gives back is the text of the last
+        // record written.
+        {"the program dies and starts again", 2,
+         [](StressRun& run) {
+             run.begin("the program dies", Editing::none);
+             if (run.dice_.percent(60)) {
+                 run.user_.wait(1500); // most often after the text was kept
+             }
+             run.user_.step([&run] {
+                 waitForRecoveryWrites();
+                 run.afterKill_ = run.expectedAfterKill();
+             });
+             run.user_.killProgram();
+         }},
     };
     return table;
 }
 
-void StressRun::clickItem() {
+// A list item chosen by chance and the action begun; nothing, and a click on
+// the empty list, when it holds none.
+std::optional<std::string> StressRun::pickListItem(const std::string& verb) {
     const std::vector<std::string> items = user_.listItems();
     if (items.empty()) {
         begin("click the empty list", Editing::none);
         user_.clickList();
-        return;
+        return std::nullopt;
     }
     const std::string& item = dice_.pick(items);
-    begin("click the list item \"" + item + "\"", Editing::none);
-    clickedNote_ = item;
-    user_.clickListItem(item);
-}
-
-void StressRun::doubleClickItem() {
-    const std::vector<std::string> items = user_.listItems();
-    if (items.empty()) {
-        begin("click the empty list", Editing::none);
-        user_.clickList();
-        return;
-    }
-    const std::string& item = dice_.pick(items);
-    // The second click lands on whatever the first one's flow left under the
-    // pointer (a save during the prompt refills the list), so which note it
-    // loads is not checked.
-    begin("double-click the list item \"" + item + "\"", Editing::none);
-    user_.doubleClickListItem(item);
-}
-
-void StressRun::clickEditor() {
-    begin("click the editor", Editing::none);
-    user_.clickEditor();
-}
-
-void StressRun::clickList() {
-    begin("click the list", Editing::none);
-    user_.clickList();
-}
-
-// Typing into the list selects notes by their first letter, which loads them.
-void StressRun::typeSomething() {
-    std::string text;
-    for (std::size_t pieces = 1 + dice_.below(4); pieces > 0; --pieces) {
-        text += dice_.pick(typedPieces);
-    }
-    const bool intoEditor = user_.focus() == winsim::Focus::editor;
-    begin("type " + std::to_string(text.size()) + " bytes into the " +
-              (intoEditor ? "editor" : "focused window"),
-          intoEditor ? Editing::byUser : Editing::none);
-    user_.type(text);
-}
-
-// In the editor these move the caret or delete; in the list they choose notes.
-void StressRun::pressKey() {
-    const winsim::Key pressed =
-        dice_.pick({key(VK_LEFT), key(VK_RIGHT), key(VK_UP), key(VK_DOWN), key(VK_HOME),
-                    key(VK_END), winsim::shift(VK_LEFT), winsim::shift(VK_HOME), key(VK_DELETE)});
-    const bool intoEditor = user_.focus() == winsim::Focus::editor;
-    begin("press the key " + std::to_string(pressed.vk) + (pressed.shift ? " with Shift" : ""),
-          intoEditor ? Editing::byUser : Editing::none);
-    user_.press(pressed);
-}
-
-void StressRun::editorClipboardKey() {
-    const char letter = dice_.pick({'X', 'C', 'V', 'V'});
-    const bool intoEditor = user_.focus() == winsim::Focus::editor;
-    begin(std::string("press Ctrl+") + letter, intoEditor ? Editing::byUser : Editing::none);
-    user_.press(ctrl(letter));
-}
-
-void StressRun::shortcutSave() {
-    begin("press Ctrl+S", Editing::none);
-    startSave();
-    user_.press(ctrl('S'));
-}
-
-void StressRun::shortcutNew() {
-    begin("press Ctrl+N", Editing::none);
-    user_.press(ctrl('N'));
-}
-
-void StressRun::shortcutOpen() {
-    begin("press Ctrl+O", Editing::none);
-    user_.press(ctrl('O'));
-}
-
-void StressRun::shortcutUndo() {
-    begin("press Ctrl+Z", Editing::byUser);
-    user_.press(ctrl('Z'));
-}
-
-void StressRun::shortcutSelectAll() {
-    begin("press Ctrl+A", Editing::none);
-    user_.press(ctrl('A'));
-}
-
-void StressRun::menuFile() {
-    const std::string item = dice_.pick({"New", "Open...", "Open...", "About Vintrel Notes"});
-    begin("choose " + item, Editing::none);
-    user_.chooseMenu(item == "About Vintrel Notes" ? "Help" : "File", item);
-}
-
-void StressRun::menuSave() {
-    begin("choose File > Save", Editing::none);
-    startSave();
-    user_.chooseMenu("File", "Save");
-}
-
-void StressRun::menuSaveAs() {
-    begin("choose File > Save As...", Editing::none);
-    startSaveAs();
-    user_.chooseMenu("File", "Save As...");
-}
-
-void StressRun::menuNewNote() {
-    begin("choose File > New Note in Folder", Editing::none);
-    user_.chooseMenu("File", "New Note in Folder");
-}
-
-void StressRun::menuDelete() {
-    begin("choose File > Delete Current Note", Editing::none);
-    user_.chooseMenu("File", "Delete Current Note");
-}
-
-// These reach the editor whichever control has the focus.
-void StressRun::menuEdit() {
-    const std::string item = dice_.pick({"Undo", "Cut", "Copy", "Paste", "Paste", "Select All"});
-    begin("choose Edit > " + item, Editing::byUser);
-    user_.chooseMenu("Edit", item);
-}
-
-void StressRun::changeFiles() {
-    begin("change files behind the program", Editing::none);
-    changeFilesNow();
-    user_.step([] {}); // the program has nothing to do; the next action follows
-}
-
-void StressRun::anotherProgramCopies() {
-    const std::string& text = dice_.pick(oddContents());
-    begin("another program copies " + std::to_string(text.size()) + " bytes", Editing::none);
-    if (text.find('\0') == std::string::npos) { // a clipboard text ends at a zero
-        user_.setClipboard(text);
-    }
-    user_.step([] {});
-}
-
-void StressRun::switchAway() {
-    begin("switch to another program and back", Editing::none);
-    user_.switchAwayAndBack();
-}
-
-// The close box, Alt+F4 and File > Exit all take the road of the save prompt.
-void StressRun::closeWindow() {
-    switch (dice_.below(3)) {
-    case 0:
-        begin("close the window", Editing::none);
-        user_.close();
-        break;
-    case 1:
-        begin("press Alt+F4", Editing::none);
-        user_.press(winsim::alt(VK_F4));
-        break;
-    default:
-        begin("choose File > Exit", Editing::none);
-        user_.chooseMenu("File", "Exit");
-        break;
-    }
-}
-
-void StressRun::endSession() {
-    begin("end the session", Editing::none);
-    user_.endSession();
-}
-
-// Long enough, now and then, for the unsaved text to be kept.
-void StressRun::pause() {
-    const unsigned milliseconds = dice_.pick({200u, 1200u, 2500u});
-    begin("pause " + std::to_string(milliseconds) + " ms", Editing::none);
-    user_.wait(milliseconds);
-}
-
-// Task Manager, a crash or a power cut: the program ends where it stands.
-// What the next start gives back is the text of the last record written.
-void StressRun::killTheProgram() {
-    begin("the program dies", Editing::none);
-    if (dice_.percent(60)) {
-        user_.wait(1500); // most often after the text was kept
-    }
-    user_.step([this] {
-        waitForRecoveryWrites();
-        afterKill_ = expectedAfterKill();
-    });
-    user_.killProgram();
+    begin(verb + " the list item \"" + item + "\"", Editing::none);
+    return item;
 }
 
 } // namespace scenario

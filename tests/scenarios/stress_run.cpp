@@ -21,86 +21,6 @@ namespace {
 constexpr std::size_t recentShown = 16;
 constexpr int changeWhileABoxIsUp = 6; // percent
 
-std::string baseOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-enum class BoxKind {
-    savePrompt,
-    deleteQuestion,
-    invalidBytesQuestion,
-    failure,
-    about,
-    restoreNotice,
-    unknown
-};
-
-// A box the program showed, sorted: a failure text by the kinds the store
-// defines (failureHeadings), so a new kind of failure is known here at once.
-struct SortedBox {
-    BoxKind kind = BoxKind::unknown;
-    std::optional<FailureKind> failure; // with BoxKind::failure
-};
-
-SortedBox sortBox(const winsim::MessageBoxRecord& box) {
-    const bool ours = box.caption == appName;
-    if (ours && box.flags == (MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        return {BoxKind::savePrompt, std::nullopt};
-    }
-    if (box.caption == "Delete Note") {
-        return {BoxKind::deleteQuestion, std::nullopt};
-    }
-    if (ours && box.flags == (MB_YESNO | MB_ICONWARNING) &&
-        box.text.find("\" holds bytes that are not UTF-8 text.") != std::string::npos) {
-        return {BoxKind::invalidBytesQuestion, std::nullopt};
-    }
-    if (ours && box.flags == MB_ICONWARNING) {
-        if (const std::optional<FailureKind> failure = failureKindOf(box.text)) {
-            return {BoxKind::failure, failure};
-        }
-    }
-    if (box.caption == "About " + std::string(appName) && box.flags == MB_ICONINFORMATION) {
-        return {BoxKind::about, std::nullopt};
-    }
-    if (ours && (box.flags == MB_ICONINFORMATION || box.flags == MB_ICONWARNING) &&
-        (box.text.starts_with(std::string(appName) + " ended without saving your ") ||
-         box.text.starts_with("Unsaved text that " + std::string(appName) + " did not put back"))) {
-        return {BoxKind::restoreNotice, std::nullopt};
-    }
-    return {};
-}
-
-bool isSaveFailure(const SortedBox& box) {
-    return box.kind == BoxKind::failure && box.failure == FailureKind::save;
-}
-
-// The name a box is counted under in the summary; a failure by the first
-// line of its text, "box: Could not save file".
-std::string nameOf(const SortedBox& box) {
-    switch (box.kind) {
-    case BoxKind::savePrompt: return "box: save prompt";
-    case BoxKind::deleteQuestion: return "box: delete question";
-    case BoxKind::invalidBytesQuestion: return "box: save over bytes that are not UTF-8";
-    case BoxKind::failure:
-        for (const FailureHeading& heading : failureHeadings) {
-            if (heading.kind == box.failure) {
-                const std::string_view firstLine = heading.firstLine;
-                return "box: " + std::string(firstLine.substr(0, firstLine.find(':')));
-            }
-        }
-        break;
-    case BoxKind::about: return "box: about";
-    case BoxKind::restoreNotice: return "box: unsaved text put back";
-    case BoxKind::unknown: break;
-    }
-    return "box: unknown";
-}
-
-const char* buttonName(int button) {
-    return button == IDYES ? "Yes" : button == IDNO ? "No" : button == IDOK ? "OK" : "Cancel";
-}
-
 } // namespace
 
 void StressRun::runUntilDone() {
@@ -168,7 +88,7 @@ void StressRun::pickAction() {
         if (roll < 0) {
             ++done_;
             ++counts_[action.name];
-            (this->*action.queue)();
+            action.queue(*this);
             return;
         }
     }
@@ -180,9 +100,11 @@ void StressRun::whenShowing(winsim::Showing showing) {
     const std::vector<winsim::MessageBoxRecord>& boxes = user_.messageBoxes();
     switch (showing) {
     case winsim::Showing::messageBox:
-        if (const SortedBox box = sortBox(boxes.back()); isSaveFailure(box)) {
+        if (const BoxKind* kind = kindOf(boxes.back()); kind == nullptr) {
+            shadow_.settleSave();
+        } else if (kind->save == SaveNews::failed) {
             shadow_.saveFailed();
-        } else if (box.kind != BoxKind::invalidBytesQuestion) { // that save waits for the answer
+        } else if (kind->save == SaveNews::settled) {
             shadow_.settleSave();
         }
         break;
@@ -202,61 +124,28 @@ void StressRun::whenShowing(winsim::Showing showing) {
     reportProblems();
 }
 
+const StressRun::BoxKind* StressRun::kindOf(const winsim::MessageBoxRecord& box) {
+    for (const BoxKind& kind : boxKinds()) {
+        if (kind.recognises(box)) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
 void StressRun::answerBox(const winsim::MessageBoxRecord& box) {
-    const SortedBox sorted = sortBox(box);
-    ++counts_[nameOf(sorted)];
-    switch (sorted.kind) {
-    case BoxKind::savePrompt: answerSavePrompt(box); return;
-    case BoxKind::deleteQuestion: answerDeleteQuestion(box); return;
-    case BoxKind::invalidBytesQuestion: answerInvalidBytesQuestion(box); return;
-    case BoxKind::unknown:
+    const BoxKind* kind = kindOf(box);
+    const std::string name = "box: " + (kind != nullptr ? kind->name : std::string("unknown"));
+    ++counts_[name];
+    if (kind == nullptr) {
         ADD_FAILURE() << "seed " << seed_ << ": an unexpected box \"" << box.caption << "\": \""
                       << box.text << "\" with flags " << box.flags;
-        break;
-    default: break;
+    } else if (kind->answer != nullptr) {
+        kind->answer(*this, box);
+        return;
     }
-    log("  " + nameOf(sorted) + ": OK");
+    log("  " + name + ": OK");
     user_.answerMessageBox(IDOK);
-}
-
-void StressRun::answerSavePrompt(const winsim::MessageBoxRecord& box) {
-    const std::string name = ::currentFile.empty() ? "Untitled" : baseOf(::currentFile);
-    EXPECT_EQ(box.text, "Save changes to \"" + name + "\"?") << "seed " << seed_;
-    EXPECT_TRUE(::modified) << "seed " << seed_ << ": a save prompt for an unmodified text";
-    const int answer = winding() ? IDNO : dice_.pick({IDYES, IDYES, IDYES, IDNO, IDNO, IDCANCEL});
-    log("  save prompt for \"" + name + "\": " + buttonName(answer));
-    if (answer == IDYES) {
-        startSave();
-    } else if (answer == IDNO) {
-        shadow_.userDiscards();
-    }
-    user_.answerMessageBox(answer);
-}
-
-void StressRun::answerDeleteQuestion(const winsim::MessageBoxRecord& box) {
-    EXPECT_EQ(box.text, "Delete \"" + baseOf(::currentFile) + "\"?\n\nThis cannot be undone.")
-        << "seed " << seed_;
-    EXPECT_EQ(box.flags, static_cast<UINT>(MB_YESNO | MB_ICONWARNING));
-    const int answer = !winding() && dice_.percent(60) ? IDYES : IDNO;
-    log(std::string("  delete question: ") + buttonName(answer));
-    if (answer == IDYES) {
-        shadow_.userDiscards();
-    }
-    user_.answerMessageBox(answer);
-}
-
-void StressRun::answerInvalidBytesQuestion(const winsim::MessageBoxRecord& box) {
-    const std::string name = baseOf(shadow_.pendingSaveFile());
-    EXPECT_EQ(box.text, "\"" + name +
-                            "\" holds bytes that are not UTF-8 text. They are shown as \uFFFD, and "
-                            "saving writes \uFFFD in their place.\n\nSave anyway?")
-        << "seed " << seed_;
-    const int answer = winding() || dice_.percent(70) ? IDYES : IDNO;
-    log("  save over bytes that are not UTF-8: " + std::string(buttonName(answer)));
-    if (answer == IDNO) {
-        shadow_.saveDeclined();
-    }
-    user_.answerMessageBox(answer);
 }
 
 void StressRun::answerSaveDialog() {
@@ -415,10 +304,13 @@ void StressRun::printSummary(double seconds) const {
                 static_cast<unsigned long long>(seed_), done_, runs_, seconds);
     const Shadow::Tally& tally = shadow_.tally();
     std::printf("stress: checked %d saved files, %d files after failed saves, %d texts that left "
-                "the editor saved, %d discarded by the user, %d saves declined over bytes that "
-                "are not UTF-8\n",
+                "the editor saved, %d saves declined over bytes that are not UTF-8\n",
                 tally.savesVerified, tally.failedSavesChecked, tally.textsLeftSaved,
-                tally.textsDiscarded, tally.savesDeclined);
+                tally.savesDeclined);
+    for (const WayToLetGo& way : waysToLetGo) {
+        std::printf("stress: %d texts the user let go by %s\n",
+                    tally.textsLetGo[static_cast<std::size_t>(way.way)], way.words);
+    }
     for (const auto& [name, count] : counts_) {
         std::printf("stress: %7d  %s\n", count, name.c_str());
     }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,10 +30,29 @@ public:
     void printSummary(double seconds) const;
 
 private:
+    // What a box says of a save in progress: it has ended (written, or
+    // nothing to write), it failed ("Could not save file:"), or it waits for
+    // this box's answer.
+    enum class SaveNews { settled, failed, waits };
+    // A kind of box the program may show: one entry of boxKinds()
+    // (stress_boxes.cpp), counted in the summary as "box: <name>".
+    struct BoxKind {
+        std::string name;
+        std::function<bool(const winsim::MessageBoxRecord&)> recognises;
+        SaveNews save;
+        // The user's answer, with the checks of the box's text; nullptr: OK.
+        void (*answer)(StressRun&, const winsim::MessageBoxRecord&);
+    };
+    static const std::vector<BoxKind>& boxKinds();
+    static const BoxKind* kindOf(const winsim::MessageBoxRecord& box);
+    static const char* buttonName(int button);
+
+    // A thing the user may do when the program is idle: one entry of
+    // actions() (stress_actions.cpp), picked by its weight.
     struct Action {
         const char* name;
         int weight;
-        void (StressRun::*queue)();
+        void (*queue)(StressRun&);
     };
     static const std::vector<Action>& actions();
 
@@ -40,13 +60,12 @@ private:
     void pickAction();
     void whenShowing(winsim::Showing showing);
     void answerBox(const winsim::MessageBoxRecord& box);
-    void answerSavePrompt(const winsim::MessageBoxRecord& box);
-    void answerInvalidBytesQuestion(const winsim::MessageBoxRecord& box);
-    void answerDeleteQuestion(const winsim::MessageBoxRecord& box);
     void answerSaveDialog();
     void answerOpenDialog();
     void startSave();
     void startSaveAs();
+    Editing editingByFocus() const;
+    std::optional<std::string> pickListItem(const std::string& verb);
     void changeFilesNow();
     void begin(const std::string& description, Editing editing);
     void log(const std::string& line);
@@ -66,33 +85,6 @@ private:
     Observed observe();
     void checkTheClickedNoteLoaded(const Observed& now);
     bool winding() const; // done, or failed: the user only wants to close
-
-    // The actions, each queuing what the user does.
-    void clickItem();
-    void doubleClickItem();
-    void clickEditor();
-    void clickList();
-    void typeSomething();
-    void pressKey();
-    void editorClipboardKey();
-    void shortcutSave();
-    void shortcutNew();
-    void shortcutOpen();
-    void shortcutUndo();
-    void shortcutSelectAll();
-    void menuFile();
-    void menuSave();
-    void menuSaveAs();
-    void menuNewNote();
-    void menuDelete();
-    void menuEdit();
-    void changeFiles();
-    void anotherProgramCopies();
-    void switchAway();
-    void closeWindow();
-    void endSession();
-    void pause();
-    void killTheProgram();
 
     World& world_;
     Dice& dice_;

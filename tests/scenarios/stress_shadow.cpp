@@ -31,6 +31,14 @@ std::string describeBytes(const std::optional<std::string>& bytes) {
     return bytes ? excerpt(*bytes) : "no readable file";
 }
 
+std::string waysToLetGoInWords() {
+    std::string words;
+    for (const WayToLetGo& way : waysToLetGo) {
+        words += (words.empty() ? "" : ", ") + std::string(way.words);
+    }
+    return words;
+}
+
 } // namespace
 
 std::string captionForState(std::string_view currentFile, bool modified) {
@@ -64,7 +72,8 @@ void Shadow::programStarted() {
     savedAt_.reset();
     pending_.reset();
     editorBefore_.clear();
-    userMayEdit_ = discardAllowed_ = false;
+    userMayEdit_ = false;
+    letGo_.reset();
 }
 
 void Shadow::programKilled() {
@@ -79,7 +88,7 @@ void Shadow::textRestored(const std::string& editorText) {
 
 void Shadow::actionStarts(Editing editing) {
     userMayEdit_ = editing == Editing::byUser;
-    discardAllowed_ = false;
+    letGo_.reset();
 }
 
 void Shadow::saveStarts(std::string editorText, std::string file) {
@@ -176,8 +185,8 @@ void Shadow::settleSave() {
     }
 }
 
-void Shadow::userDiscards() {
-    discardAllowed_ = true;
+void Shadow::userLetsGo(LetGo way) {
+    letGo_ = way;
 }
 
 bool Shadow::stillSafeOnDisk() const {
@@ -208,14 +217,14 @@ void Shadow::checkAfterAction(const Observed& now) {
         // Replaced by an equal text (an empty one after New, say) is gone all the same.
         if (stillSafeOnDisk()) {
             ++tally_.textsLeftSaved;
-        } else if (discardAllowed_) {
-            ++tally_.textsDiscarded;
+        } else if (letGo_) {
+            ++tally_.textsLetGo[static_cast<std::size_t>(*letGo_)];
         } else {
             problem("the user's text " + excerpt(*stake_) + " is gone: the editor holds " +
                     excerpt(now.editorText) +
                     (savedAt_ ? ", and " + *savedAt_ + " holds " + describeBytes(bytesAt(*savedAt_))
                               : std::string(", and it was never saved")) +
-                    ", and the user neither said No to a save prompt nor Yes to Delete");
+                    ", and the user let it go in none of the ways: " + waysToLetGoInWords());
         }
         stake_.reset();
         savedAt_.reset();
@@ -237,7 +246,7 @@ void Shadow::checkAfterAction(const Observed& now) {
 
 void Shadow::checkAfterProgramEnded() {
     settleSave();
-    if (stake_ && !stillSafeOnDisk() && !discardAllowed_) {
+    if (stake_ && !stillSafeOnDisk() && !letGo_) {
         problem("the program ended and the user's text " + excerpt(*stake_) + " is lost" +
                 (savedAt_ ? ": " + *savedAt_ + " holds " + describeBytes(bytesAt(*savedAt_))
                           : std::string(": it was never saved")));

@@ -1,11 +1,12 @@
 // The stress run's shadow of what the user has at stake, and the invariants
 // checked after every action:
-//  - nothing the user typed is lost without their explicit No to a save
-//    prompt or Yes to Delete: the text they last produced in the editor is
+//  - nothing the user typed is lost unless they let it go in one of the
+//    ways of `waysToLetGo`: the text they last produced in the editor is
 //    still in the editor, or on disk in the file it was last saved to;
 //  - the caption says what the document state says.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -21,6 +22,28 @@ std::string captionForState(std::string_view currentFile, bool modified);
 // A file's bytes by its Windows path (backslashes become slashes natively);
 // nothing when it cannot be read.
 std::optional<std::string> bytesAt(std::string_view windowsPath);
+
+// The ways the user lets a text go, the only ways it may leave the editor
+// unsaved, each with the words the run's problems and summary use.
+enum class LetGo { noAtTheSavePrompt, yesToDelete };
+struct WayToLetGo {
+    LetGo way;
+    const char* words;
+};
+inline constexpr WayToLetGo waysToLetGo[] = {
+    {LetGo::noAtTheSavePrompt, "No to a save prompt"},
+    {LetGo::yesToDelete, "Yes to Delete"},
+};
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < std::size(waysToLetGo); ++i) {
+            if (static_cast<std::size_t>(waysToLetGo[i].way) != i) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "waysToLetGo lists each way once, in the order of LetGo");
 
 // Whether an action may change the editor's text as the user: it types or
 // edits in the editor, so a change of the text is the user's own.
@@ -57,7 +80,7 @@ public:
     // A save that showed no failure has ended: it must have written the text.
     void settleSave();
 
-    void userDiscards(); // No to a save prompt, Yes to Delete
+    void userLetsGo(LetGo way);
     // The program was killed: what was at stake is lost but for what its
     // record kept, which the next start must give back (checked there).
     void programKilled();
@@ -78,8 +101,8 @@ public:
         int savesVerified = 0;      // written files compared with the editor text
         int failedSavesChecked = 0; // old contents compared after a failure box
         int textsLeftSaved = 0;     // the user's text left the editor, found on disk
-        int textsDiscarded = 0;     // ... after the user's No or Yes to Delete
-        int savesDeclined = 0;      // files compared after a declined save over invalid bytes
+        std::array<int, std::size(waysToLetGo)> textsLetGo{}; // ... after each way to let go
+        int savesDeclined = 0; // files compared after a declined save over invalid bytes
     };
     const Tally& tally() const { return tally_; }
 
@@ -100,7 +123,7 @@ private:
     std::optional<PendingSave> pending_;
     std::string editorBefore_;
     bool userMayEdit_ = false;
-    bool discardAllowed_ = false;
+    std::optional<LetGo> letGo_; // how the user let the text go in this action
     std::vector<std::string> problems_;
     Tally tally_;
 };
