@@ -68,6 +68,30 @@ bool editorUnits(std::u16string& units) {
     return true;
 }
 
+EditorTextView::EditorTextView() {
+    const int length = win::GetWindowTextLengthW(hwndEdit);
+    if (length <= 0) {
+        return;
+    }
+    // A multi-line editor lends the memory its text is in, zero-terminated.
+    locked = reinterpret_cast<HLOCAL>(sendMessage(hwndEdit, EM_GETHANDLE, 0, 0));
+    const auto* text =
+        locked != nullptr ? static_cast<const WCHAR*>(win::LocalLock(locked)) : nullptr;
+    if (text != nullptr) {
+        units = std::u16string_view(text, static_cast<std::size_t>(length));
+        return;
+    }
+    locked = nullptr;
+    readable = editorUnits(copy);
+    units = copy;
+}
+
+EditorTextView::~EditorTextView() {
+    if (locked != nullptr) {
+        win::LocalUnlock(locked); // nothing to do should it fail
+    }
+}
+
 void replaceEditorSelection(const std::u16string& units) {
     sendToEditor(EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(units.c_str()));
 }

@@ -43,6 +43,23 @@ void showInEditor(std::size_t start, std::size_t end);
 // cannot be had. Never throws.
 bool editorUnits(std::u16string& units);
 
+// The editor's whole text read where the editor keeps it, without a copy
+// (EM_GETHANDLE), for as long as this lives; a copy where the editor does not
+// lend its buffer. No message may reach the editor meanwhile: end its life
+// before selecting or replacing anything. `readable` is false (and `units`
+// empty) when the text could not be had. Never throws.
+struct EditorTextView {
+    EditorTextView();
+    ~EditorTextView();
+    EditorTextView(const EditorTextView&) = delete;
+    EditorTextView& operator=(const EditorTextView&) = delete;
+
+    std::u16string_view units;
+    bool readable = true;
+    HLOCAL locked = nullptr;
+    std::u16string copy; // when the buffer is not lent
+};
+
 // Replaces the selection as typing would: the editor marks its text changed
 // and tells the window, and Ctrl+Z takes the replacement out again.
 void replaceEditorSelection(const std::u16string& units);

@@ -22,13 +22,16 @@ TextSearch prepared(const SearchRequest& request) {
 } // namespace
 
 SearchOutcome findInEditor(const SearchRequest& request, SearchDirection direction) {
-    std::u16string text;
-    if (!editorUnits(text)) {
-        return SearchOutcome::unreadable;
-    }
+    const TextSearch search = prepared(request);
     const EditorSelection selection = editorSelection();
-    const auto found =
-        findAround(prepared(request), text, selection.start, selection.end, direction);
+    std::optional<TextMatch> found;
+    {
+        const EditorTextView text;
+        if (!text.readable) {
+            return SearchOutcome::unreadable;
+        }
+        found = findAround(search, text.units, selection.start, selection.end, direction);
+    }
     if (!found) {
         return SearchOutcome::noMatch;
     }
@@ -38,38 +41,40 @@ SearchOutcome findInEditor(const SearchRequest& request, SearchDirection directi
 }
 
 void replaceSelectedMatch(const SearchRequest& request, std::string_view replacement) {
-    std::u16string text;
-    if (!editorUnits(text)) {
-        return;
-    }
-    const EditorSelection selection = editorSelection();
     const TextSearch search = prepared(request);
-    if (selection.end - selection.start != search.needle.size() ||
-        !matchesAt(search, text, selection.start)) {
-        return;
-    }
     const std::u16string units = editorUnitsOf(replacement);
-    if (std::u16string_view(text).substr(selection.start, search.needle.size()) != units) {
+    const EditorSelection selection = editorSelection();
+    bool replace = false;
+    {
+        const EditorTextView text;
+        replace = selection.end - selection.start == search.needle.size() &&
+                  matchesAt(search, text.units, selection.start) &&
+                  text.units.substr(selection.start, search.needle.size()) != units;
+    }
+    if (replace) {
         replaceEditorSelection(units);
     }
 }
 
 ReplaceAllOutcome replaceAllInEditor(const SearchRequest& request, std::string_view replacement) {
-    std::u16string text;
-    if (!editorUnits(text)) {
-        return ReplaceAllOutcome{0, false};
-    }
+    const TextSearch search = prepared(request);
+    const std::u16string units = editorUnitsOf(replacement);
     const EditorSelection selection = editorSelection();
     ReplacedText replaced;
-    try {
-        replaced = replaceEveryMatch(prepared(request), text, editorUnitsOf(replacement));
-    } catch (const std::bad_alloc&) {
-        return ReplaceAllOutcome{0, false};
+    {
+        const EditorTextView text;
+        if (!text.readable) {
+            return ReplaceAllOutcome{0, false};
+        }
+        try {
+            replaced = replaceEveryMatch(search, text.units, units);
+        } catch (const std::bad_alloc&) {
+            return ReplaceAllOutcome{0, false};
+        }
     }
     if (!replaced.changed) {
         return ReplaceAllOutcome{replaced.replacements, true};
     }
-    std::u16string().swap(text); // the editor is about to hold the old text for undo
     selectAllInEditor();
     replaceEditorSelection(replaced.text);
     const std::size_t caret = std::min(selection.start, replaced.text.size());
@@ -83,11 +88,11 @@ std::optional<std::string> selectedLine(std::size_t longest) {
     if (length == 0 || length > longest) {
         return std::nullopt;
     }
-    std::u16string text;
-    if (!editorUnits(text) || selection.end > text.size()) {
+    const EditorTextView text;
+    if (selection.end > text.units.size()) {
         return std::nullopt;
     }
-    const std::u16string_view selected = std::u16string_view(text).substr(selection.start, length);
+    const std::u16string_view selected = text.units.substr(selection.start, length);
     if (selected.find_first_of(u"\r\n") != std::u16string_view::npos) {
         return std::nullopt;
     }

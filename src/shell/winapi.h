@@ -41,6 +41,7 @@ struct HCURSOR__;
 struct HICON__;
 struct HBRUSH__;
 struct HINSTANCE__;
+struct HLOCAL__;
 using HWND = HWND__*;
 using HMENU = HMENU__*;
 using HFONT = HFONT__*;
@@ -50,6 +51,7 @@ using HICON = HICON__*;
 using HBRUSH = HBRUSH__*;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
+using HLOCAL = HLOCAL__*;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
@@ -270,6 +272,7 @@ constexpr UINT EM_SCROLLCARET = 0x00B7;
 constexpr UINT EM_SETMODIFY = 0x00B9;
 constexpr UINT EM_GETLINECOUNT = 0x00BA;
 constexpr UINT EM_LINEINDEX = 0x00BB;
+constexpr UINT EM_GETHANDLE = 0x00BD;
 constexpr UINT EM_REPLACESEL = 0x00C2;
 constexpr UINT EM_LINEFROMCHAR = 0x00C9;
 constexpr UINT EM_SETLIMITTEXT = 0x00C5;
@@ -430,6 +433,8 @@ constexpr WORD hiWord(WPARAM value) {
     X(user32, SetActiveWindow, HWND(HWND))                                                         \
     X(kernel32, GetModuleHandleW, HMODULE(const WCHAR*))                                           \
     X(kernel32, GetLocalTime, void(SYSTEMTIME*))                                                   \
+    X(kernel32, LocalLock, void*(HLOCAL))                                                          \
+    X(kernel32, LocalUnlock, BOOL(HLOCAL))                                                         \
     X(kernel32, GetTimeFormatW, int(LCID, DWORD, const SYSTEMTIME*, const WCHAR*, WCHAR*, int))    \
     X(kernel32, GetDateFormatW, int(LCID, DWORD, const SYSTEMTIME*, const WCHAR*, WCHAR*, int))    \
     X(gdi32, CreateFontIndirectW, HFONT(const LOGFONTW*))                                          \

@@ -2,6 +2,7 @@
 // system's dialogs as the user works them.
 #include "scenario.h"
 
+#include "winsim/faults.h"
 #include "winsim/time_format.h"
 
 namespace scenario {
@@ -102,6 +103,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, Finding, testing::ValuesIn(findCases),
                          [](const testing::TestParamInfo<FindCase>& testCase) {
                              return std::string(testCase.param.name);
                          });
+
+// The search reads the text where the editor keeps it; an editor that lends
+// no buffer has its text copied instead, with the same result.
+TEST_F(FindCommands, AnEditorThatLendsNoBufferIsSearchedThroughACopy) {
+    useFolderWith({{"a.md", "one cat, two cats"}});
+    user.step([] { winsim::faults().editBufferNotLent = true; });
+    user.clickListItem("a.md");
+    findWithTheDialog(user, "cats");
+    user.step([&] { EXPECT_EQ(user.editorSelection(), (Selection{13, 17})); });
+    user.press(key(VK_ESCAPE));
+    user.press(ctrl('H'));
+    user.selectField("Replace with:");
+    user.type("dog");
+    user.clickButton("Replace All");
+    user.step([&] { EXPECT_EQ(user.editorText(), "one cat, two dog"); });
+    user.close();
+    answerSavePrompt("a.md", IDNO);
+    EXPECT_EQ(runProgram(), 0);
+}
 
 TEST_F(FindCommands, NoMatchSaysSoAndLeavesTheSelection) {
     useFolderWith({{"a.md", "some text"}});

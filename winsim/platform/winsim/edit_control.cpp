@@ -5,6 +5,8 @@
 #include "winsim/clipboard.h"
 #include "winsim/edit_text.h"
 #include "winsim/procedures.h"
+#include "winsim/records.h"
+#include "winsim/report.h"
 #include "winsim/system_constants.h"
 #include "winsim/units.h"
 #include "winsim/window.h"
@@ -311,6 +313,11 @@ LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcW(handle, message, wParam, lParam);
     }
     EditState& edit = *window->edit;
+    if (edit.locks > 0) {
+        reportFailure("The editor was sent message " + flagsText(message) +
+                      " while the program held its text locked (EM_GETHANDLE, LocalLock); the "
+                      "buffer must be unlocked before the control receives anything.");
+    }
     switch (message) {
     case WM_NCCREATE: {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -363,6 +370,10 @@ LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
         return lineStartOf(
             edit.text, static_cast<LRESULT>(wParam) < 0 ? lineOf(edit.text, edit.caret) : wParam);
     case EM_GETLINECOUNT: return static_cast<LRESULT>(lineCount(edit.text));
+    case EM_GETHANDLE:
+        return isMultiLine(window) && !desktop().faults.editBufferNotLent
+                   ? reinterpret_cast<LRESULT>(handleOfText(edit))
+                   : 0;
     case EM_GETMODIFY: return edit.modified ? 1 : 0;
     case EM_SETMODIFY: edit.modified = wParam != 0; return 0;
     case EM_LIMITTEXT:
