@@ -103,17 +103,87 @@ __m128i equalToAny(const char16_t* at, const __m128i (&spreadUnits)[4], std::siz
     }
     return hits;
 }
+
+// One side of the scan on bytes, when the units a match may start (or end)
+// with all lie between 0x01 and 0xFE: packing two blocks of eight units into
+// sixteen bytes (with signed saturation: units from 0x100 become 0xFF, from
+// 0x8000 become 0x00) keeps those apart from every other unit, so sixteen
+// places are tried with one comparison. Two units one bit apart, as the two
+// cases of a Latin letter, are told by setting that bit and comparing once.
+struct ByteSide {
+    __m128i setBit;
+    __m128i values[4];
+    std::size_t count;
+};
+
+bool byteSideOf(const char16_t (&units)[4], std::size_t count, ByteSide& side) {
+    for (std::size_t n = 0; n < count; ++n) {
+        if (units[n] == 0 || units[n] >= 0xFF) {
+            return false;
+        }
+    }
+    const unsigned apart = count == 2 ? unsigned(units[0] ^ units[1]) : 0;
+    if (apart != 0 && (apart & (apart - 1)) == 0 && (units[0] | apart) != 0xFF) {
+        side.setBit = _mm_set1_epi8(static_cast<char>(apart));
+        side.values[0] = _mm_set1_epi8(static_cast<char>(units[0] | apart));
+        side.count = 1;
+        return true;
+    }
+    side.setBit = _mm_setzero_si128();
+    for (std::size_t n = 0; n < count; ++n) {
+        side.values[n] = _mm_set1_epi8(static_cast<char>(units[n]));
+    }
+    side.count = count;
+    return true;
+}
+
+__m128i byteHits(const char16_t* at, const ByteSide& side) {
+    const __m128i packed =
+        _mm_or_si128(_mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8))),
+                     side.setBit);
+    __m128i hits = _mm_cmpeq_epi8(packed, side.values[0]);
+    for (std::size_t n = 1; n < side.count; ++n) {
+        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(packed, side.values[n]));
+    }
+    return hits;
+}
+
+// The byte scan from `i`: where it stopped (a candidate, or too near the end
+// for a whole block).
+std::size_t byteScan(const char16_t* text, std::size_t i, std::size_t lastStart,
+                     std::size_t lastOffset, const ByteSide& first, const ByteSide& last) {
+    for (; i + 32 <= lastStart + 1; i += 32) {
+        const unsigned low = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(byteHits(text + i, first), byteHits(text + i + lastOffset, last))));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            byteHits(text + i + 16, first), byteHits(text + i + 16 + lastOffset, last))));
+        if ((low | high) != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(low | (high << 16)));
+        }
+    }
+    return i;
+}
 #endif
 
 // The first position from `from` up to `lastStart` where the text holds a
 // unit a match may start with and, the needle's length on, one it may end
-// with; past `lastStart` when there is none. Eight places are tried at once
-// where the processor can: the scan is most of a search.
+// with; past `lastStart` when there is none. Eight or sixteen places are
+// tried at once where the processor can: the scan is most of a search.
 std::size_t nextCandidate(const TextSearch& search, const char16_t* text, std::size_t from,
                           std::size_t lastStart) {
     std::size_t i = from;
 #if defined(__SSE2__)
     const std::size_t lastOffset = search.needle.size() - 1;
+    ByteSide firstBytes;
+    ByteSide lastBytes;
+    if (byteSideOf(search.firstUnits, search.firstUnitCount, firstBytes) &&
+        byteSideOf(search.lastUnits, search.lastUnitCount, lastBytes)) {
+        i = byteScan(text, i, lastStart, lastOffset, firstBytes, lastBytes);
+        if (i + 32 <= lastStart + 1) {
+            return i; // a candidate
+        }
+    }
     __m128i first[4];
     __m128i last[4];
     spread(search.firstUnits, search.firstUnitCount, first);

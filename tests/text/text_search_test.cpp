@@ -140,24 +140,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, Find, testing::ValuesIn(findCases),
 // falls against those blocks, and a near miss (right first and last units,
 // wrong middle) must not be taken for one.
 TEST(FindScan, FindsAMatchAtEveryOffsetOfALongText) {
-    for (const SearchCase caseRule : {ignore, match}) {
-        const TextSearch search = prepareSearch(u"needle", caseRule, anywhere);
-        for (std::size_t length : {6u, 7u, 15u, 16u, 17u, 33u, 200u}) {
-            for (std::size_t at = 0; at + 6 <= length; ++at) {
-                std::u16string text(length, u'n');
-                for (std::size_t i = 0; i + 6 <= length; i += 7) {
-                    text.replace(i, 6, u"nXXXXe"); // near misses everywhere
+    // Fillers below 0x100, above it and above 0x8000, which the scan's
+    // packing into bytes turns into 0xFF and 0x00.
+    for (const SearchCase caseRule : {ignore, match})
+        for (const char16_t filler : {u'n', u'\u4E2D', u'\uAC00'}) {
+            const TextSearch search = prepareSearch(u"needle", caseRule, anywhere);
+            for (std::size_t length : {6u, 7u, 15u, 16u, 17u, 33u, 64u, 65u, 200u}) {
+                for (std::size_t at = 0; at + 6 <= length; ++at) {
+                    std::u16string text(length, filler);
+                    for (std::size_t i = 0; i + 6 <= length; i += 7) {
+                        text.replace(i, 6, u"nXXXXe"); // near misses everywhere
+                    }
+                    text.replace(at, 6, caseRule == match ? u"needle" : u"NeEdLe");
+                    const auto found = nextMatch(search, text, 0);
+                    ASSERT_TRUE(found.has_value()) << length << " " << at;
+                    EXPECT_EQ(found->start, at) << length;
+                    const auto back = previousMatch(search, text, text.size());
+                    ASSERT_TRUE(back.has_value());
+                    EXPECT_EQ(back->start, at);
                 }
-                text.replace(at, 6, caseRule == match ? u"needle" : u"NeEdLe");
-                const auto found = nextMatch(search, text, 0);
-                ASSERT_TRUE(found.has_value()) << length << " " << at;
-                EXPECT_EQ(found->start, at) << length;
-                const auto back = previousMatch(search, text, text.size());
-                ASSERT_TRUE(back.has_value());
-                EXPECT_EQ(back->start, at);
             }
         }
-    }
 }
 
 TEST(FindScan, FindsEveryCaseVariantOfTheFirstAndLastCharacter) {
