@@ -28,6 +28,7 @@ void tellNotFound(HWND owner, const std::string& text) {
     messageBox(dialog != nullptr ? dialog : owner, notFoundText(text), appName, MB_ICONINFORMATION);
 }
 
+// A text that could not be had (memory ran out) says nothing either way.
 void search(HWND owner, const SearchRequest& request, SearchDirection direction) {
     if (findInEditor(request, direction) == SearchOutcome::noMatch) {
         tellNotFound(owner, request.text);
