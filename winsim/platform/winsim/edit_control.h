@@ -30,7 +30,18 @@ struct EditState {
     DWORD limit = defaultEditLimit;
     bool modified = false;
     EditUndo undo;
+    // The caret as it was when EM_SCROLLCARET last brought it into view;
+    // none before.
+    static constexpr std::size_t neverScrolled = static_cast<std::size_t>(-1);
+    std::size_t caretScrolledTo = neverScrolled;
+    // LocalLock on the buffer EM_GETHANDLE lent, less LocalUnlock: while it
+    // is not 0 the control must receive no message.
+    int locks = 0;
 };
+
+// The buffer a multi-line control lends (EM_GETHANDLE), for LocalLock.
+HLOCAL handleOfText(EditState& edit);
+EditState* lentText(HLOCAL handle);
 
 LRESULT editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
