@@ -6,6 +6,7 @@
 #include "editing/menu_commands.h"
 #include "editing/note_transfer.h"
 #include "editing/recovery.h"
+#include "editing/session_end.h"
 #include "shell/controls.h"
 #include "shell/find_dialog.h"
 #include "shell/globals.h"
@@ -45,13 +46,8 @@ LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_QUERYENDSESSION:
         // Signing out or shutting down asks about unsaved text like a close.
-        return confirmSave(hwnd) ? 1 : 0;
-    case WM_ENDSESSION:
-        // The user saved or let go of the text when asked: nothing to recover.
-        if (wParam != 0) {
-            endRecovery();
-        }
-        return 0;
+        return mayEndSession(hwnd) ? 1 : 0;
+    case WM_ENDSESSION: sessionEnds(wParam != 0); return 0;
     case WM_TIMER:
         return onRecoveryTimer(static_cast<UINT_PTR>(wParam))
                    ? 0

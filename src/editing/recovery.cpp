@@ -113,6 +113,26 @@ void retryDroppedRecords() {
                   dropped.end());
 }
 
+// Hands the editor's text to the writer as this window's record; false when
+// it could not be had now (memory ran short: the next change tries again).
+bool handTextToWriter() {
+    confirmRestore();
+    try {
+        RecordJob job = jobForDocument();
+        job.record.text = takeSpareRecordBuffer();
+        if (!editorTextInto(job.record.text)) {
+            return false;
+        }
+        job.fromEditorUnits = true;
+        handRecordToWriter(std::move(job));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    recovery.recordStands = true;
+    recovery.saveUnderWayRecorded = false;
+    return true;
+}
+
 void writeRecordNow() {
     stopRecordTimers();
     if (!modified) {
@@ -123,20 +143,7 @@ void writeRecordNow() {
         tellNotKept(recovery.folderStatus);
         return;
     }
-    confirmRestore();
-    try {
-        RecordJob job = jobForDocument();
-        job.record.text = takeSpareRecordBuffer();
-        if (!editorTextInto(job.record.text)) {
-            return; // memory ran short: the next change tries again
-        }
-        job.fromEditorUnits = true;
-        handRecordToWriter(std::move(job));
-    } catch (const std::bad_alloc&) {
-        return; // as above
-    }
-    recovery.recordStands = true;
-    recovery.saveUnderWayRecorded = false;
+    (void)handTextToWriter();
 }
 
 } // namespace
@@ -184,6 +191,15 @@ void endRecovery() {
     recovery.dropped.clear();
     releaseTornNoteRecords(false);
     recovery.restoreUnconfirmed = false;
+}
+
+void keepUnsavedTextForNextStart() {
+    stopRecordTimers();
+    stopTimer(restoreShownTimer);
+    // Nobody is told of a failure any more; the record written last stays.
+    if (modified && slotReady() && handTextToWriter()) {
+        waitForRecordWriter();
+    }
 }
 
 bool keepsUnsavedText = true;

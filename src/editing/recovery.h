@@ -30,9 +30,15 @@ void restoreUnsavedText();
 // WM_TIMER: false when the timer is not recovery's.
 bool onRecoveryTimer(UINT_PTR id);
 
-// The window closes normally, or the session ends: nothing is left to
-// recover, so the record goes and the window's mark is let go of.
+// The window closes normally, or the session ends with nothing unsaved
+// that the user did not let go of: nothing is left to recover, so the record
+// goes and the window's mark is let go of.
 void endRecovery();
+
+// The session ends with unsaved text the user did not let go of: its record
+// is written now, before Windows ends the process, and stays for the next
+// start (the mark goes with the process).
+void keepUnsavedTextForNextStart();
 
 // ---- The document's transitions ----
 

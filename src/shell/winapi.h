@@ -256,6 +256,7 @@ constexpr UINT WM_SETREDRAW = 0x000B;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUERYENDSESSION = 0x0011;
 constexpr UINT WM_ENDSESSION = 0x0016;
+constexpr LPARAM ENDSESSION_CRITICAL = 0x40000000; // the program is made to end
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;

@@ -230,6 +230,43 @@ TEST_F(Windows, RefusedSessionEndGoesOn) {
     }
 }
 
+// The user ends the session anyway: the program is still asked, but its
+// refusal counts for nothing; it hears that the session ends, made to.
+TEST_F(Windows, SessionEndedAnywayEndsTheProgramWhateverItAnswers) {
+    start();
+    program().refuseEndSession = true;
+    user().endSessionAnyway();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(user().endedBySession());
+    EXPECT_EQ(heardCount(WM_QUERYENDSESSION), 1);
+    ASSERT_EQ(heardCount(WM_ENDSESSION), 1);
+    for (const Heard& heard : program().mainHeard) {
+        if (heard.message == WM_ENDSESSION) {
+            EXPECT_EQ(heard.wParam, 1u);
+            EXPECT_EQ(heard.lParam, ENDSESSION_CRITICAL);
+        }
+    }
+    EXPECT_FALSE(user().mainWindowExists());
+}
+
+// Windows ends the session while the program's own box is up: the program
+// hears WM_ENDSESSION from inside the box, and its process ends there.
+TEST_F(Windows, SessionEndedWhileABoxIsOpenEndsTheProcessInsideIt) {
+    start();
+    program().onCommand = [](WORD id, WORD) {
+        if (id == IDM_OTHER) {
+            win::MessageBoxW(program().main, u"Save?", u"Test", MB_YESNOCANCEL);
+            ADD_FAILURE() << "the program ran on after its process ended";
+        }
+    };
+    user().chooseMenu("File", "Other & More");
+    user().endSessionWhileAsked();
+    EXPECT_THROW(run(), winsim::ProgramKilled);
+    EXPECT_TRUE(user().endedBySession());
+    EXPECT_EQ(heardCount(WM_ENDSESSION), 1);
+    EXPECT_EQ(heardCount(WM_QUERYENDSESSION), 0);
+}
+
 TEST_F(Windows, FailedGetMessageAnswersMinusOneOnce) {
     start();
     user().failNextGetMessage();

@@ -26,13 +26,22 @@ void endProgramBySession() {
 
 } // namespace
 
-void endSession() {
+namespace {
+
+std::vector<Window*> programWindows() {
     std::vector<Window*> topLevel;
     for (auto& window : desktop().windows) {
         if (!window->destroyed && window->parent == nullptr && !window->systemWindow) {
             topLevel.push_back(window.get());
         }
     }
+    return topLevel;
+}
+
+} // namespace
+
+void endSession() {
+    const std::vector<Window*> topLevel = programWindows();
     bool agreed = true;
     for (Window* window : topLevel) {
         if (send(window, WM_QUERYENDSESSION, 0, 0) == 0) {
@@ -46,6 +55,21 @@ void endSession() {
     if (agreed) {
         endProgramBySession();
     }
+}
+
+void endSessionAnyway() {
+    const std::vector<Window*> topLevel = programWindows();
+    for (Window* window : topLevel) {
+        (void)send(window, WM_QUERYENDSESSION, 0, 0); // a refusal no longer counts
+    }
+    endSessionNow();
+}
+
+void endSessionNow() {
+    for (Window* window : programWindows()) {
+        send(window, WM_ENDSESSION, 1, ENDSESSION_CRITICAL);
+    }
+    endProgramBySession();
 }
 
 } // namespace winsim

@@ -102,6 +102,13 @@ void resizeWindow(Window* topLevel, int width, int height);
 // (WM_QUERYENDSESSION, then WM_ENDSESSION with the outcome); when all agree
 // the program is ended as Windows ends it (session.cpp).
 void endSession();
+// The user chose to end the session whatever the programs answer (Windows
+// offers it once a program holds the end up): WM_QUERYENDSESSION is still
+// sent, then WM_ENDSESSION (TRUE, ENDSESSION_CRITICAL) whatever the answer.
+void endSessionAnyway();
+// The same without asking, as it comes while a program's own question about
+// the end is still open: WM_ENDSESSION (TRUE, ENDSESSION_CRITICAL) at once.
+void endSessionNow();
 
 // The queue (message_queue.cpp).
 void postMessage(Window* window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -84,6 +84,16 @@ public:
     // WM_ENDSESSION); when the program agrees it is ended as Windows ends it:
     // its windows vanish without WM_DESTROY and its GetMessageW answers 0.
     void endSession();
+    // The user ends the session whatever the program answers: Windows asks
+    // (the program may show its question, and its Cancel counts for
+    // nothing), then sends WM_ENDSESSION (TRUE) and ends the program.
+    void endSessionAnyway();
+    // Windows ends the session while the program's own question about it is
+    // still showing: this stands before that box's answer, sends
+    // WM_ENDSESSION (TRUE) from inside it, then ends the process (as
+    // killProgram does, ProgramKilled comes out of the program) without the
+    // box ever being answered.
+    void endSessionWhileAsked();
     void switchAwayAndBack(); // another program is activated, then this one again
     // The user does nothing for this long: the timers due meanwhile fire.
     void wait(unsigned milliseconds);

@@ -336,6 +336,20 @@ void User::endSession() {
     queueStep(userAction("endSession()", [] { winsim::endSession(); }));
 }
 
+void User::endSessionAnyway() {
+    queueStep(userAction("endSessionAnyway()", [] { winsim::endSessionAnyway(); }));
+}
+
+void User::endSessionWhileAsked() {
+    Step step = userAction("endSessionWhileAsked()", [] {
+        story().steps.clear(); // the box is never answered
+        winsim::endSessionNow();
+        throw ProgramKilled{};
+    });
+    step.kind = StepKind::freeAction;
+    queueStep(std::move(step));
+}
+
 void User::wait(unsigned milliseconds) {
     queueStep(userAction("wait(" + std::to_string(milliseconds) + ")", [milliseconds] {
         auto& d = desktop();
