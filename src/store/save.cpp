@@ -17,11 +17,14 @@
 // text stored, or the old one put back. At every instant the note holds its
 // old or its new text, or the old text is whole in the kept copy.
 #include "store/device_names.h"
+#include "store/made_file.h"
 #include "store/random_names.h"
 #include "store/recovery/files.h"
 #include "store/save_steps.h"
+#include "store/save_waits.h"
 #include "text/paths.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -29,12 +32,22 @@
 namespace {
 
 // Virus scanners, indexers and sync clients briefly hold a file open; a save
-// waits for them a little (750 ms in all) before it takes another way.
-constexpr int busyRetries = 5;
+// waits for them a little before it takes another way (save_waits.h).
 constexpr std::chrono::milliseconds busyRetryStep{50};
 constexpr int newNameAttempts = 100;
 
+void sleepFor(std::chrono::milliseconds time) {
+    std::this_thread::sleep_for(time);
+}
+
+// Another program holds the file without sharing it: that passes. A refusal
+// of access (5) is the file's rule, or a rename over a file others hold
+// open, which the way in place can take; neither is waited for.
 bool isBusy(std::uint32_t code) {
+    return code == errorSharingViolation;
+}
+
+bool isRefused(std::uint32_t code) {
     return code == errorSharingViolation || code == errorAccessDenied;
 }
 
@@ -42,8 +55,21 @@ bool isTaken(std::uint32_t code) {
     return code == errorFileExists || code == errorAlreadyExists;
 }
 
-void waitForBusyFile(int attempt) {
-    std::this_thread::sleep_for(busyRetryStep * (attempt + 1));
+// What one save has left to wait.
+struct Waiting {
+    std::chrono::milliseconds left = longestWaitOfASave;
+};
+
+// Waits a little longer at each attempt; false, without waiting, once the
+// save has waited all it may.
+bool waitForBusyFile(Waiting& waiting, int attempt) {
+    const std::chrono::milliseconds step = std::min(busyRetryStep * (attempt + 1), waiting.left);
+    if (step.count() <= 0) {
+        return false;
+    }
+    waiting.left -= step;
+    sleepWhileFileBusy(step);
+    return true;
 }
 
 // A failure told as the save's step `step`; success stays as it is.
@@ -94,36 +120,6 @@ OpenedFile createUnderNewName(const std::string& folder, NameFor nameFor, Create
     return made;
 }
 
-// ---- A file the save made, removed on every way out unless it is kept -----------------
-
-// A scanner, an indexer or a sync client may hold a file the save made for a
-// moment: it is waited for as a busy note is. A file that still stays holds
-// nothing the note lacks.
-void removeMadeFile(const std::string& path) {
-    for (int attempt = 0;; ++attempt) {
-        const FsStatus removed = removeSaveFile(path);
-        if (removed.ok || !isBusy(removed.code) || attempt == busyRetries) {
-            return;
-        }
-        waitForBusyFile(attempt);
-    }
-}
-
-struct MadeFile {
-    SaveFile file;
-    bool keep = false;
-    MadeFile() = default;
-    explicit MadeFile(SaveFile made) : file(std::move(made)) {}
-    MadeFile(const MadeFile&) = delete;
-    MadeFile& operator=(const MadeFile&) = delete;
-    ~MadeFile() {
-        closeSaveFile(file);
-        if (!keep && !file.path.empty()) {
-            removeMadeFile(file.path);
-        }
-    }
-};
-
 struct OpenNote {
     SaveFile file;
     OpenNote() = default;
@@ -135,52 +131,47 @@ struct OpenNote {
 // ---- The rename ----------------------------------------------------------------------
 
 // The swap, waiting a little for a note that is busy.
-RenameResult renameWaitingForBusy(const SaveFile& file, const std::string& to) {
+RenameResult renameWaitingForBusy(const SaveFile& file, const std::string& to, Waiting& waiting) {
     for (int attempt = 0;; ++attempt) {
         RenameResult renamed = renameOver(file, to);
         if (renamed.status.ok || renamed.moved || !isBusy(renamed.status.code) ||
-            attempt == busyRetries) {
+            !waitForBusyFile(waiting, attempt)) {
             return renamed;
         }
-        waitForBusyFile(attempt);
     }
 }
 
-// Only another program's hold is worth waiting for here: a refusal (5) to
-// open the note for the rename is the note's own rule and lasts.
-FsStatus waitUntilRenameable(const std::string& target) {
+FsStatus waitUntilRenameable(const std::string& target, Waiting& waiting) {
     for (int attempt = 0;; ++attempt) {
         const FsStatus renameable = mayRenameOver(target);
-        if (renameable.code != errorSharingViolation || attempt == busyRetries) {
+        if (!isBusy(renameable.code) || !waitForBusyFile(waiting, attempt)) {
             return renameable;
         }
-        waitForBusyFile(attempt);
     }
 }
 
-// Writes every byte into a file the save made and stores it on the device.
+// Writes every byte into a file the save made and stores it on the device;
+// the file stays open.
 FsStatus fillAndStore(SaveFile& file, std::string_view bytes) {
     const FsStatus written = writeSaveFile(file, bytes);
-    return written.ok ? storeAndClose(file) : written;
+    return written.ok ? storeSaveFile(file) : written;
 }
 
 struct Swap {
     FsStatus status;
-    bool refused = false; // the rename was refused (busy, 5 or 32): nothing changed
+    bool refused = false; // the rename was refused (5 or 32): nothing changed
 };
 
 // Fills the temporary file, stores it, and renames it over `target` through
 // the handle that wrote it; the rename too is stored before the save is
 // said to be done.
-Swap fillAndSwap(MadeFile& temp, std::string_view bytes, const std::string& target) {
-    FsStatus stored = writeSaveFile(temp.file, bytes);
-    if (stored.ok) {
-        stored = storeSaveFile(temp.file);
-    }
+Swap fillAndSwap(MadeFile& temp, std::string_view bytes, const std::string& target,
+                 Waiting& waiting) {
+    const FsStatus stored = fillAndStore(temp.file, bytes);
     if (!stored.ok) {
         return {stored};
     }
-    const RenameResult renamed = renameWaitingForBusy(temp.file, target);
+    const RenameResult renamed = renameWaitingForBusy(temp.file, target, waiting);
     if (renamed.status.ok || renamed.moved) {
         // A rename that reported a failure yet took place was not confirmed
         // stored: the note holds the new text, and the user is told to save
@@ -188,7 +179,7 @@ Swap fillAndSwap(MadeFile& temp, std::string_view bytes, const std::string& targ
         temp.keep = true;
         return {withStep(renamed.status, FsStep::write)};
     }
-    return {withStep(renamed.status, FsStep::write), isBusy(renamed.status.code)};
+    return {withStep(renamed.status, FsStep::write), isRefused(renamed.status.code)};
 }
 
 enum class Way { done, inPlace };
@@ -215,11 +206,11 @@ bool renameLosesNothing(const NoteDescription& note) {
 
 // The rename is the whole save only when it changes nothing but the text.
 RenameOutcome saveByRename(const SaveTarget& target, const NoteDescription& note,
-                           std::string_view bytes) {
+                           std::string_view bytes, Waiting& waiting) {
     if (!renameLosesNothing(note)) {
         return writeInPlaceInstead;
     }
-    const FsStatus renameable = waitUntilRenameable(target.path);
+    const FsStatus renameable = waitUntilRenameable(target.path, waiting);
     if (!renameable.ok) {
         return writeInPlaceInstead;
     }
@@ -237,7 +228,7 @@ RenameOutcome saveByRename(const SaveTarget& target, const NoteDescription& note
     if (!keptAsGiven || !carried.status.ok || !sameNature(carried.nature, note.nature)) {
         return writeInPlaceInstead;
     }
-    const Swap swap = fillAndSwap(temp, bytes, target.path);
+    const Swap swap = fillAndSwap(temp, bytes, target.path, waiting);
     return swap.refused ? writeInPlaceInstead : RenameOutcome{Way::done, swap.status};
 }
 
@@ -262,7 +253,8 @@ std::vector<CopyPlace> keptCopyPlaces(const std::string& notePath, const NoteDes
 }
 
 // Stores the note's old text whole under a new name, in the first place that
-// takes it, and its name on the device.
+// takes it, and its name on the device; the copy stays open, held by the
+// handle that made it.
 OpenedFile storeKeptCopy(const std::string& notePath, const NoteDescription& note,
                          std::string_view oldBytes) {
     const std::string noteName(baseName(notePath));
@@ -285,10 +277,8 @@ OpenedFile storeKeptCopy(const std::string& notePath, const NoteDescription& not
                 return createKeptCopy(copyPath, note.nature, place.rules);
             });
         if (!created.status.ok) {
-            if (!created.file.path.empty()) {
-                removeMadeFile(created.file.path); // made, then refused
-            }
-            failed = created;
+            const MadeFile refused(created.file); // made, then refused: it goes
+            failed.status = created.status;
             continue;
         }
         MadeFile copy(created.file);
@@ -299,8 +289,7 @@ OpenedFile storeKeptCopy(const std::string& notePath, const NoteDescription& not
             return failed;
         }
         storeNameOf(copy.file.path);
-        copy.keep = true;
-        return {{}, copy.file};
+        return {{}, copy.handOver()};
     }
     return failed;
 }
@@ -331,16 +320,17 @@ FsStatus saveInPlace(const std::string& notePath, const NoteDescription& note,
         beforeInPlace(copy.file.path);
     }
     // From here the note may hold part of the new text, so the copy stays on
-    // every way out, an exception's too, until the note is whole again.
+    // every way out, an exception's too, until the note is whole again and
+    // stored (rewriteInPlace stores it): then it goes through its handle.
     copy.keep = true;
     const FsStatus rewritten = rewriteInPlace(opened.file, bytes);
     if (rewritten.ok) {
-        removeMadeFile(copy.file.path);
+        copy.keep = false;
         return {};
     }
     FsStatus failed = withStep(rewritten, FsStep::write);
     if (rewriteInPlace(opened.file, old.bytes).ok) {
-        removeMadeFile(copy.file.path);
+        copy.keep = false;
         return failed;
     }
     failed.keptCopy = copy.file.path;
@@ -351,7 +341,8 @@ FsStatus saveInPlace(const std::string& notePath, const NoteDescription& note,
 
 // Nothing stands under the name to lose: the whole text arrives by one
 // rename, and a name that cannot be made fails at "open".
-FsStatus saveNewNote(std::string_view path, const SaveTarget& target, std::string_view bytes) {
+FsStatus saveNewNote(std::string_view path, const SaveTarget& target, std::string_view bytes,
+                     Waiting& waiting) {
     if (refusesNewName(path)) {
         return fsFailure(FsStep::open, errorInvalidName);
     }
@@ -362,11 +353,13 @@ FsStatus saveNewNote(std::string_view path, const SaveTarget& target, std::strin
         return withStep(created.status, FsStep::open);
     }
     MadeFile temp(created.file);
-    const Swap swap = fillAndSwap(temp, bytes, target.path);
+    const Swap swap = fillAndSwap(temp, bytes, target.path, waiting);
     return swap.refused ? withStep(swap.status, FsStep::open) : swap.status;
 }
 
 } // namespace
+
+void (*sleepWhileFileBusy)(std::chrono::milliseconds) = sleepFor;
 
 FsStatus keptCopyRefusal() {
     return fsFailureText(FsStep::write, "Its old text could not be kept as privately as the note, "
@@ -379,8 +372,9 @@ FsStatus fsReplaceFile(std::string_view path, std::string_view bytes,
     if (!target.status.ok) {
         return withStep(target.status, FsStep::open);
     }
+    Waiting waiting;
     if (!target.exists) {
-        return saveNewNote(path, target, bytes);
+        return saveNewNote(path, target, bytes, waiting);
     }
     if (target.folder) {
         return fsFailureText(FsStep::open, "is a directory");
@@ -389,7 +383,7 @@ FsStatus fsReplaceFile(std::string_view path, std::string_view bytes,
         return fsFailure(FsStep::open, errorAccessDenied);
     }
     const NoteDescription note = describeNote(target.path);
-    const RenameOutcome renamed = saveByRename(target, note, bytes);
+    const RenameOutcome renamed = saveByRename(target, note, bytes, waiting);
     if (renamed.way == Way::done) {
         return renamed.status;
     }

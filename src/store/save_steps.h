@@ -81,7 +81,8 @@ enum class KeptCopyRules {
 // Makes the new file for a kept copy at exactly `path`, as createSaveFile
 // does, with the rules `rules` names and `like`'s hidden, not-indexed and
 // encrypted marks. A copy that cannot be made so is refused with
-// keptCopyRefusal(): closed, and named in `file.path` for the save to remove.
+// keptCopyRefusal(), still open in `file`, so that the save removes it
+// through its handle.
 OpenedFile createKeptCopy(const std::string& path, const FileNature& like, KeptCopyRules rules);
 // The program's own refusal of a kept copy (no system code): the old text
 // could not be kept as privately as the note.
@@ -114,6 +115,11 @@ void closeSaveFile(SaveFile& file);
 void storeNameOf(const std::string& path);
 // Removes a file the save made, once: the system's answer.
 FsStatus removeSaveFile(const std::string& path);
+// Removes a file the save made through the handle that holds it, then closes
+// it (Windows: FileDispositionInfo, which no other program's open can refuse,
+// since the handle shares nothing; the stand-in unlinks it while it is still
+// held); one no longer open is removed by its name.
+FsStatus removeMadeFile(SaveFile& file);
 
 // Whether the note's name may be taken over by a rename, asked before
 // anything is made: ok, or the system's refusal (a busy note: 32 or 5).

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,18 +170,25 @@ TEST_F(InPlaceFailureTest, KeptCopyAndItsNameAreStoredBeforeTheNoteChanges) {
     EXPECT_EQ(namesIn(notes()), (Names{"note.md", "second.md"}));
 }
 
-// A copy that cannot be removed at first is removed on a later try.
-TEST_F(InPlaceFailureTest, KeptCopyRefusingRemovalOnceIsRemovedAllTheSame) {
+// The kept copy goes once the note is whole and stored, and only then:
+// removed once, the note's last fsync before it.
+TEST_F(InPlaceFailureTest, KeptCopyIsRemovedOnceTheNoteIsStored) {
     RemovalRecord removals;
-    refuseRemovals(1);
+    std::optional<std::size_t> removedWhenNoteStored;
+    const SyncWatch syncs([&](const fs::path& synced, bool folder) {
+        if (!folder && synced == notes() / "note.md") {
+            removedWhenNoteStored = removals.removed().size();
+        }
+    });
 
     const WriteOutcome outcome = writeNote(notePath("note.md"), newText);
 
     EXPECT_TRUE(outcome.ok) << outcome.failureText;
+    EXPECT_EQ(removedWhenNoteStored, std::optional<std::size_t>(0));
     const std::vector<RemovedFile> removed = removals.removed();
-    ASSERT_EQ(removed.size(), 2u);
+    ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0].path, notes() / "note.md.bak");
-    EXPECT_EQ(removed[1].path, notes() / "note.md.bak");
+    EXPECT_EQ(removed[0].bytes, oldText);
     EXPECT_EQ(namesIn(notes()), (Names{"note.md", "second.md"}));
 }
 

@@ -3,8 +3,7 @@
 // staged through the store's seam for writes: the old text goes back, or it
 // stays whole in a kept copy that the failure names, and nothing else is
 // left. Before the note's first byte changes, that copy is stored on the
-// device; a copy another program holds for a moment when the save removes it
-// is removed all the same.
+// device, and it goes through its own handle once the note is stored.
 #include "rewrite_failures.h"
 #include "save_stage_windows.h"
 #include "store_fixture.h"
@@ -144,7 +143,8 @@ TEST_F(InPlaceFailureTest, ExceptionBeforeTheNoteChangesLeavesNoCopy) {
 }
 
 // When the note is first written, its old text is whole in a copy that was
-// flushed to the device.
+// flushed to the device (its bytes are read where it goes, through the
+// handle that holds it: nobody else can open it meanwhile).
 TEST_F(InPlaceFailureTest, KeptCopyIsStoredBeforeTheNoteChanges) {
     bool checked = false;
     recorder.stageWrite = [&](const std::wstring& path,
@@ -154,8 +154,12 @@ TEST_F(InPlaceFailureTest, KeptCopyIsStoredBeforeTheNoteChanges) {
             const auto stored =
                 std::find_if(recorder.flushed.begin(), recorder.flushed.end(), isKeptCopyPath);
             EXPECT_NE(stored, recorder.flushed.end()) << "no kept copy was flushed";
-            if (stored != recorder.flushed.end()) {
-                EXPECT_EQ(bytesAt(*stored), std::optional<std::string>(oldText));
+            WIN32_FILE_ATTRIBUTE_DATA copy{};
+            if (stored != recorder.flushed.end() &&
+                GetFileAttributesExW(stored->c_str(), GetFileExInfoStandard, &copy)) {
+                EXPECT_EQ(copy.nFileSizeLow, std::string_view(oldText).size());
+            } else {
+                ADD_FAILURE() << "the kept copy cannot be asked";
             }
         }
         return std::nullopt;
@@ -169,20 +173,52 @@ TEST_F(InPlaceFailureTest, KeptCopyIsStoredBeforeTheNoteChanges) {
     EXPECT_EQ(namesLeft(), (std::vector<std::string>{"note.md", "second.md"}));
 }
 
-// A scanner holding a copy when the save removes it is waited for.
-TEST_F(InPlaceFailureTest, KeptCopyHeldForAMomentIsRemovedAllTheSame) {
-    recorder.refusedRemovals = 1;
+// The save holds its kept copy, sharing nothing, until the note is whole and
+// stored, and removes it through that handle: no scanner or sync client can
+// open it meanwhile, and a volume that refuses deletions by name (a share
+// that allows writing but not deleting, a program holding the name) cannot
+// keep it.
+TEST_F(InPlaceFailureTest, KeptCopyGoesThroughItsHandleOnceTheNoteIsStored) {
+    recorder.refusedRemovals = 1000;
+    std::optional<DWORD> othersOpen;
+    recorder.stageWrite = [&](const std::wstring& path,
+                              DWORD) -> std::optional<SaveRecorder::WriteAnswer> {
+        if (isTheNote(path) && !othersOpen && !recorder.keptCopies().empty()) {
+            const HANDLE other = CreateFileW(recorder.keptCopies().back().c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr);
+            othersOpen = other == INVALID_HANDLE_VALUE ? GetLastError() : DWORD{0};
+            if (other != INVALID_HANDLE_VALUE) {
+                CloseHandle(other);
+            }
+        }
+        return std::nullopt;
+    };
 
     const WriteOutcome written = writeNote(notePath("note.md"), newText);
 
     EXPECT_TRUE(written.ok) << written.failureText;
+    EXPECT_EQ(othersOpen, std::optional<DWORD>(ERROR_SHARING_VIOLATION));
+    // Under Wine a copy beside the note is refused (its rules cannot be
+    // matched) and goes as well, before the one in the private folder.
+    for (const RemovedRecord& removed : recorder.removed) {
+        EXPECT_TRUE(isKeptCopyPath(removed.path));
+        EXPECT_TRUE(removed.throughHandle);
+    }
     ASSERT_FALSE(recorder.removed.empty());
-    const std::wstring refused = recorder.removed.front().path;
-    EXPECT_TRUE(isKeptCopyPath(refused));
-    EXPECT_EQ(std::count_if(recorder.removed.begin(), recorder.removed.end(),
-                            [&](const RemovedRecord& removed) { return removed.path == refused; }),
-              2);
+    const RemovedRecord& removed = recorder.removed.back();
+    EXPECT_EQ(removed.bytes, std::optional<std::string>(oldText));
+    // Every flush of the note came before.
+    std::size_t noteFlushes = 0;
+    for (std::size_t i = 0; i < recorder.flushed.size(); ++i) {
+        if (isTheNote(recorder.flushed[i])) {
+            noteFlushes = i + 1;
+        }
+    }
+    EXPECT_GT(noteFlushes, 0u);
+    EXPECT_EQ(removed.afterFlushes, noteFlushes) << "the copy went before the note was stored";
     EXPECT_EQ(namesLeft(), (std::vector<std::string>{"note.md", "second.md"}));
+    EXPECT_EQ(namesIn(privateFolder()), std::vector<std::string>{});
 }
 
 } // namespace

@@ -47,7 +47,7 @@ BOOL WINAPI recordedFlush(HANDLE file) {
 }
 
 BOOL WINAPI recordedDelete(LPCWSTR path) {
-    recording->removed.push_back({path, bytesAt(path)});
+    recording->removed.push_back({path, bytesAt(path), false, recording->flushed.size()});
     if (recording->refusedRemovals > 0) {
         --recording->refusedRemovals;
         SetLastError(ERROR_SHARING_VIOLATION);
@@ -56,12 +56,37 @@ BOOL WINAPI recordedDelete(LPCWSTR path) {
     return DeleteFileW(path);
 }
 
+// The bytes of a file read through a handle that shares nothing.
+std::optional<std::string> bytesThrough(HANDLE file) {
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
+BOOL WINAPI recordedDeleteByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
+                                   DWORD size) {
+    if (kind == FileDispositionInfo &&
+        static_cast<const FILE_DISPOSITION_INFO*>(information)->DeleteFile) {
+        recording->removed.push_back(
+            {finalPathOf(file), bytesThrough(file), true, recording->flushed.size()});
+    }
+    return SetFileInformationByHandle(file, kind, information, size);
+}
+
 // The seams as the system gives them, put back when the recorder goes.
 struct SystemSeams {
     decltype(createFileForSave) create = createFileForSave;
     decltype(writeFileForSave) write = writeFileForSave;
     decltype(flushForSave) flush = flushForSave;
     decltype(deleteFileForSave) remove = deleteFileForSave;
+    decltype(deleteByHandleForSave) removeThroughHandle = deleteByHandleForSave;
 };
 SystemSeams systemSeams;
 
@@ -74,6 +99,7 @@ SaveRecorder::SaveRecorder() {
     writeFileForSave = recordedWrite;
     flushForSave = recordedFlush;
     deleteFileForSave = recordedDelete;
+    deleteByHandleForSave = recordedDeleteByHandle;
 }
 
 SaveRecorder::~SaveRecorder() {
@@ -81,6 +107,7 @@ SaveRecorder::~SaveRecorder() {
     writeFileForSave = systemSeams.write;
     flushForSave = systemSeams.flush;
     deleteFileForSave = systemSeams.remove;
+    deleteByHandleForSave = systemSeams.removeThroughHandle;
     recording = nullptr;
 }
 

@@ -21,14 +21,18 @@ struct MadeRecord {
     DWORD flags = 0;
 };
 
-// A file the save removed, with its bytes just before.
+// A file the save removed, with its bytes just before: by its name, or
+// through the handle that made it; and how many flushes came before.
 struct RemovedRecord {
     std::wstring path;
     std::optional<std::string> bytes;
+    bool throughHandle = false;
+    std::size_t afterFlushes = 0;
 };
 
 // Installs itself in the seams that make, open, write, flush and remove
-// files for the length of a test, and puts the system's back afterwards.
+// files (by name and through their handles) for the length of a test, and
+// puts the system's back afterwards.
 class SaveRecorder {
 public:
     SaveRecorder();
@@ -50,7 +54,8 @@ public:
         DWORD error = 0;
     };
     std::function<std::optional<WriteAnswer>(const std::wstring& path, DWORD count)> stageWrite;
-    // How many removals, in the order asked, fail with a sharing violation.
+    // How many removals by name, in the order asked, fail with a sharing
+    // violation, as while another program holds the file.
     int refusedRemovals = 0;
 
     // The kept copies among the files made.

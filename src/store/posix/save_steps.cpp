@@ -268,7 +268,6 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like, KeptC
     carryAccess(fd, like.access, keep);
     if (fstat(fd, &info) != 0 || (info.st_mode & 0777) != (modeIn(like.access) & keep)) {
         created.status = keptCopyRefusal();
-        closeSaveFile(created.file);
     }
     return created;
 }
@@ -320,6 +319,14 @@ FsStatus removeSaveFile(const std::string& path) {
         return errnoFailure(FsStep::remove, errno, path);
     }
     return {};
+}
+
+// Removed by its name while it is still held, so that no other program can
+// open it in between.
+FsStatus removeMadeFile(SaveFile& file) {
+    const FsStatus removed = removeSaveFile(file.path);
+    closeSaveFile(file);
+    return removed;
 }
 
 // The stand-in's read-only folder takes no new name, so no rename either.

@@ -1,5 +1,6 @@
 #include "store/recovery/files.h"
 
+#include "store/made_file.h"
 #include "store/random_names.h"
 #include "store/save_steps.h"
 #include "text/paths.h"
@@ -295,7 +296,8 @@ FsStatus writeRecord(const std::string& folder, const std::string& id, std::stri
     if (!created.status.ok) {
         return created.status;
     }
-    RecordFile record(created.file);
+    // Half written, it holds nothing the record before lacks, and goes.
+    MadeFile record(created.file);
     FsStatus status = writeSaveFile(record.file, bytes);
     if (status.ok) {
         status = storeSaveFile(record.file);
@@ -305,7 +307,7 @@ FsStatus writeRecord(const std::string& folder, const std::string& id, std::stri
     }
     // Whole and stored: from here it stays, renamed or not, and the next
     // start takes it should it be newer than the slot's record.
-    record.whole = true;
+    record.keep = true;
     if (!recordMayReplaceOld()) {
         return fsFailure(FsStep::write, errorIoDevice);
     }

@@ -176,9 +176,9 @@ FsStatus mayRenameOver(const std::string& target) {
     if (!wide) {
         return fsFailure(FsStep::open, errorInvalidName);
     }
-    const HANDLE file =
-        CreateFileW(wide->c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file = createFileForSave(wide->c_str(), DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return lastFailure(FsStep::open);
     }

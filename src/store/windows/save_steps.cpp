@@ -195,7 +195,6 @@ OpenedFile createKeptCopy(const std::string& path, const FileNature& like, KeptC
     const HANDLE handle = handleOf(created.file);
     if ((asTheNote && !hasTheNotesRules(handle, dacl, like.access)) ||
         !encryptedAsAsked(handle, like)) {
-        closeSaveFile(created.file);
         created.status = keptCopyRefusal();
     }
     return created;
@@ -272,6 +271,23 @@ void closeSaveFile(SaveFile& file) {
 // file also committed the volume's log of its creation (windows/rename.cpp
 // says what the documentation leaves open).
 void storeNameOf(const std::string& /*path*/) {}
+
+FsStatus removeMadeFile(SaveFile& file) {
+    if (file.handle == closedFile) {
+        return removeSaveFile(file.path);
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (deleteByHandleForSave(handleOf(file), FileDispositionInfo, &disposition,
+                              sizeof disposition)) {
+        closeSaveFile(file); // the file goes as its last handle closes
+        return {};
+    }
+    const FsStatus failed = lastFailure(FsStep::remove);
+    closeSaveFile(file);
+    // A volume that deletes nothing through a handle: by its name, once.
+    const FsStatus byName = removeSaveFile(file.path);
+    return byName.ok ? byName : failed;
+}
 
 FsStatus removeSaveFile(const std::string& path) {
     const std::optional<std::wstring> wide = systemFormOf(path);

@@ -222,6 +222,8 @@ HANDLE(WINAPI* findStreamsForSave)(LPCWSTR, STREAM_INFO_LEVELS, LPVOID, DWORD) =
 BOOL(WINAPI* writeFileForSave)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) = WriteFile;
 BOOL(WINAPI* flushForSave)(HANDLE) = FlushFileBuffers;
 BOOL(WINAPI* deleteFileForSave)(LPCWSTR) = DeleteFileW;
+BOOL(WINAPI* deleteByHandleForSave)
+(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD) = SetFileInformationByHandle;
 
 HANDLE handleOf(const SaveFile& file) {
     return reinterpret_cast<HANDLE>(file.handle);

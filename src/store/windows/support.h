@@ -128,8 +128,12 @@ extern BOOL(WINAPI* writeFileForSave)(HANDLE file, LPCVOID bytes, DWORD count, L
                                       LPOVERLAPPED overlapped);
 // Storing a file on the device: FlushFileBuffers.
 extern BOOL(WINAPI* flushForSave)(HANDLE file);
-// Removing a file the save made: DeleteFileW.
+// Removing a file the save made by its name: DeleteFileW.
 extern BOOL(WINAPI* deleteFileForSave)(LPCWSTR path);
+// Removing a file the save made through its handle: SetFileInformationByHandle
+// with FileDispositionInfo.
+extern BOOL(WINAPI* deleteByHandleForSave)(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind,
+                                           LPVOID information, DWORD size);
 
 // Forgets which volumes were found to lack the rename with POSIX semantics,
 // and which volume each folder is on, so that a test staging volumes starts
