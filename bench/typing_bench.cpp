@@ -6,7 +6,10 @@
 // its step to the next idle moment, a timer's work that came due meanwhile
 // included. The keeping is off and on in turns, round after round.
 //
-// Usage: typing_bench [MB]     (default 5)
+// Usage: typing_bench [MB]         (default 5)
+//        typing_bench memory [MB]  (default 20): what the process holds with
+//                                  the note shown clean, and a few seconds
+//                                  after one keystroke
 // Prints the lines typing_windows.cpp prints (see there).
 #include "app.h"
 #include "editing/note_transfer.h"
@@ -23,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -54,10 +58,45 @@ void queueRound(bool keep, Latencies& latencies, Clock::time_point& due) {
     });
 }
 
+// The process's resident bytes, as the system counts them.
+unsigned long long residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmRSS:") {
+            unsigned long long kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+    }
+    return 0;
+}
+
+// Shown clean, then one key, then a pause long enough for the record.
+void queueMemory() {
+    winsim::User& user = winsim::user();
+    static unsigned long long shown = 0;
+    user.wait(1000);
+    user.step([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shown = residentBytes();
+    });
+    user.type("x");
+    user.wait(3000);
+    user.step([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        waitForRecoveryWrites();
+        printMemory(shown, residentBytes());
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 5;
+    const bool memory = argc > 1 && std::string_view(argv[1]) == "memory";
+    const int sizeArgument = memory ? 2 : 1;
+    const std::size_t megabytes =
+        argc > sizeArgument ? std::strtoul(argv[sizeArgument], nullptr, 10) : (memory ? 20 : 5);
     const fs::path profile =
         fs::temp_directory_path() / ("vintrel-typing-" + std::to_string(getpid()));
     fs::remove_all(profile);
@@ -75,18 +114,22 @@ int main(int argc, char** argv) {
     Latencies off;
     Latencies on;
     Clock::time_point due;
-    std::printf("pace %u\n", paceMs);
-    for (int round = 0; round < roundsPerMode; ++round) {
-        queueRound(false, off, due);
-        queueRound(true, on, due);
-    }
-    user.step([&] {
-        printKeystrokes("off", off);
-        printKeystrokes("on", on);
-        if (!printRecordCosts()) {
-            return;
+    if (memory) {
+        queueMemory();
+    } else {
+        std::printf("pace %u\n", paceMs);
+        for (int round = 0; round < roundsPerMode; ++round) {
+            queueRound(false, off, due);
+            queueRound(true, on, due);
         }
-    });
+        user.step([&] {
+            printKeystrokes("off", off);
+            printKeystrokes("on", on);
+            if (!printRecordCosts()) {
+                return;
+            }
+        });
+    }
     user.close();
     user.answerMessageBox(IDNO);
     const int status = runVintrelNotes();

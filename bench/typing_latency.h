@@ -32,6 +32,13 @@ struct Latencies {
     }
 };
 
+// "memory <shown_bytes> <after_keystroke_bytes>": what the process holds with
+// a large note shown clean, and a few seconds after one keystroke, once the
+// keeping of unsaved text has written its record.
+inline void printMemory(unsigned long long shown, unsigned long long afterKeystroke) {
+    std::printf("memory %llu %llu\n", shown, afterKeystroke);
+}
+
 // "keystroke <off|on> <median_ns> <p99_ns> <count>"
 inline void printKeystrokes(const char* mode, const Latencies& latencies) {
     std::printf("keystroke %s %lld %lld %zu\n", mode, latencies.quantile(0.5),

@@ -5,8 +5,11 @@
 // key that comes while a record's text is being taken waits, and counts.
 // The keeping is off and on in turns, round after round.
 //
-// Usage: typing_bench.exe NOTE
+// Usage: typing_bench.exe NOTE [--memory]
 // Prints:
+//   memory     <shown> <after>          with --memory alone: the bytes the process
+//                                       holds with the note shown clean, and a few
+//                                       seconds after one keystroke
 //   pace       <ms>                     the time between two keys
 //   keystroke  <off|on> <median_ns> <p99_ns> <count>
 //   record     snapshot <ns>            the window's part of keeping: its text taken
@@ -22,6 +25,7 @@
 #include "shell/main_window.h"
 #include "typing_latency.h"
 
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -34,6 +38,32 @@ constexpr DWORD QS_ALLINPUT = 0x04FF;
 win::Procedure<BOOL(MSG*, HWND, UINT, UINT, UINT)> peekMessageW{"user32.dll", "PeekMessageW"};
 win::Procedure<DWORD(DWORD, const void*, BOOL, DWORD, DWORD)> msgWaitForMultipleObjects{
     "user32.dll", "MsgWaitForMultipleObjects"};
+
+// The process's working set: the memory it holds now.
+struct ProcessMemoryCounters {
+    DWORD cb;
+    DWORD pageFaultCount;
+    std::size_t peakWorkingSetSize;
+    std::size_t workingSetSize;
+    std::size_t quotaPeakPagedPoolUsage;
+    std::size_t quotaPagedPoolUsage;
+    std::size_t quotaPeakNonPagedPoolUsage;
+    std::size_t quotaNonPagedPoolUsage;
+    std::size_t pagefileUsage;
+    std::size_t peakPagefileUsage;
+};
+static_assert(sizeof(ProcessMemoryCounters) == 72);
+win::Procedure<void*()> getCurrentProcess{"kernel32.dll", "GetCurrentProcess"};
+win::Procedure<BOOL(void*, ProcessMemoryCounters*, DWORD)> getProcessMemoryInfo{
+    "kernel32.dll", "K32GetProcessMemoryInfo"};
+
+unsigned long long workingSet() {
+    ProcessMemoryCounters counters{};
+    counters.cb = sizeof counters;
+    return getProcessMemoryInfo(getCurrentProcess(), &counters, sizeof counters)
+               ? counters.workingSetSize
+               : 0;
+}
 
 constexpr int keysPerRound = 100;
 constexpr int roundsPerMode = 3;
@@ -77,8 +107,9 @@ void typeRound(std::chrono::milliseconds pace, Latencies& latencies) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: typing_bench.exe NOTE\n");
+    const bool memory = argc == 3 && std::string_view(argv[2]) == "--memory";
+    if (argc != 2 && !memory) {
+        std::fprintf(stderr, "usage: typing_bench.exe NOTE [--memory]\n");
         return 2;
     }
     resetShellGlobals();
@@ -90,6 +121,17 @@ int main(int argc, char** argv) {
     showMainWindow(hwndMain);
     loadFile(argv[1]);
     runUntil(Clock::now() + std::chrono::milliseconds(500));
+    if (memory) {
+        runUntil(Clock::now() + std::chrono::milliseconds(1000));
+        const unsigned long long shown = workingSet();
+        typeKey();
+        runUntil(Clock::now() + std::chrono::milliseconds(4000));
+        waitForRecoveryWrites();
+        printMemory(shown, workingSet());
+        std::fflush(stdout);
+        endRecovery();
+        return 0;
+    }
 
     // A pace a fast typist keeps, or slower where each key alone takes longer.
     keepsUnsavedText = false;

@@ -4,7 +4,9 @@ on in turns: runs typing_bench.exe (bench/typing_windows.cpp) on a virtual
 display of its own, in a fresh prefix, on a note of the given size, and
 prints its lines.
 
-Usage: bench/typing_wine.py --exe typing_bench.exe --log-dir DIR [--megabytes 5]
+Usage: bench/typing_wine.py --exe typing_bench.exe --log-dir DIR [--megabytes 5] [--memory]
+(--memory: what the process holds with the note shown clean and after one
+keystroke, instead of the typing)
 """
 import argparse
 import os
@@ -22,6 +24,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--log-dir", required=True)
     parser.add_argument("--megabytes", type=int, default=5)
+    parser.add_argument("--memory", action="store_true")
     arguments = parser.parse_args()
     missing = requireTools()
     if missing:
@@ -37,7 +40,9 @@ def main():
         for path in (folder, os.path.join(folder, name)):
             shutil.chown(path, user=desktop.wineUser())
         windows = f"C:\\users\\{desktop.wineUser()}\\Documents\\Vintrel Notes\\{name}"
-        sys.stdout.write(desktop.output(os.path.abspath(arguments.exe), windows, timeout=900))
+        extra = ["--memory"] if arguments.memory else []
+        sys.stdout.write(desktop.output(os.path.abspath(arguments.exe), windows, *extra,
+                                        timeout=900))
     finally:
         desktop.stop()
 

@@ -50,6 +50,7 @@ std::optional<std::string> readIntoEditorWaiting(const std::string& path) {
 
 WriteOutcome writeEditorText(const std::string& path) {
     const WaitCursor waiting;
+    noteSaveStarts();
     std::optional<std::string> text = editorText();
     if (!text) {
         WriteOutcome failed;

@@ -231,18 +231,28 @@ void noteTextSaved() {
     dropSpareRecordBuffer();
 }
 
+void noteSaveStarts() {
+    dropSpareRecordBuffer();
+}
+
 void noteSaveInPlace(const std::string& note, std::string_view fileText,
                      const std::string& keptCopy) {
-    if (!slotReady()) {
-        return; // the kept copy still holds the old text; only the next start will not say so
+    // A record that cannot be made never fails the save: the kept copy
+    // already keeps the note's old text.
+    try {
+        if (!slotReady()) {
+            return; // only the next start will not say where the old text is
+        }
+        confirmRestore();
+        RecordJob job = jobForDocument();
+        job.record.notePath = note;
+        job.record.keptCopy = keptCopy;
+        if (!writeRecordFrom(job, fileText).ok) {
+            return;
+        }
+    } catch (const std::exception&) {
+        return;
     }
-    confirmRestore();
-    RecordJob job = jobForDocument();
-    job.record.notePath = note;
-    job.record.text = std::string(fileText);
-    job.record.keptCopy = keptCopy;
-    handRecordToWriter(std::move(job));
-    waitForRecordWriter();
     recovery.recordStands = true;
     recovery.saveUnderWayRecorded = true;
 }

@@ -50,6 +50,10 @@ void noteTextSaved();
 
 // ---- The save ----
 
+// A save is about to take the editor's text: the room made ready for the
+// next record goes first, so that a large note's save has that memory.
+void noteSaveStarts();
+
 // A save is about to write `note` in place, its old text kept whole in
 // `keptCopy`: the record says so, with the text being saved, before the
 // note's first byte changes.

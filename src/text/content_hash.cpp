@@ -1,12 +1,13 @@
 #include "text/content_hash.h"
 
-#include <array>
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr std::uint64_t prime = 0x9E3779B97F4A7C15ULL; // odd: multiplying by it loses nothing
-constexpr std::size_t lanes = 4;
+constexpr std::size_t laneCount = 4;
+constexpr std::size_t stride = laneCount * sizeof(std::uint64_t);
 
 // A bijection that spreads every bit over the whole word (splitmix64's end).
 std::uint64_t mix(std::uint64_t value) {
@@ -24,29 +25,56 @@ std::uint64_t wordAt(const char* bytes) {
     return word;
 }
 
-} // namespace
-
 // Four lanes, each taking every fourth 8-byte word, keep the multiplications
 // independent of each other; a change in any word changes its lane, and each
 // step is a bijection of the lane, so it changes the result.
-std::uint64_t contentHash(std::string_view bytes) {
-    std::array<std::uint64_t, lanes> lane{1, 2, 3, 4};
+void takeStride(std::array<std::uint64_t, laneCount>& lanes, const char* at) {
+    for (std::size_t i = 0; i < laneCount; ++i) {
+        lanes[i] = (lanes[i] ^ wordAt(at + i * sizeof(std::uint64_t))) * prime;
+    }
+}
+
+} // namespace
+
+void addToHash(ContentHasher& hasher, std::string_view bytes) {
+    hasher.size += bytes.size();
     const char* at = bytes.data();
     std::size_t left = bytes.size();
-    constexpr std::size_t stride = lanes * sizeof(std::uint64_t);
-    for (; left >= stride; left -= stride, at += stride) {
-        for (std::size_t i = 0; i < lanes; ++i) {
-            lane[i] = (lane[i] ^ wordAt(at + i * sizeof(std::uint64_t))) * prime;
+    if (hasher.pendingSize > 0) {
+        const std::size_t taken = std::min(left, stride - hasher.pendingSize);
+        std::memcpy(hasher.pending.data() + hasher.pendingSize, at, taken);
+        hasher.pendingSize += taken;
+        at += taken;
+        left -= taken;
+        if (hasher.pendingSize < stride) {
+            return;
         }
+        takeStride(hasher.lanes, hasher.pending.data());
+        hasher.pendingSize = 0;
     }
+    for (; left >= stride; left -= stride, at += stride) {
+        takeStride(hasher.lanes, at);
+    }
+    std::memcpy(hasher.pending.data(), at, left);
+    hasher.pendingSize = left;
+}
+
+// The bytes short of a whole stride are taken padded with zeros, also when
+// there are none.
+std::uint64_t finishHash(const ContentHasher& hasher) {
+    std::array<std::uint64_t, laneCount> lanes = hasher.lanes;
     std::array<char, stride> tail{};
-    std::memcpy(tail.data(), at, left);
-    for (std::size_t i = 0; i < lanes; ++i) {
-        lane[i] = (lane[i] ^ wordAt(tail.data() + i * sizeof(std::uint64_t))) * prime;
-    }
-    std::uint64_t hash = mix(bytes.size());
-    for (const std::uint64_t value : lane) {
+    std::memcpy(tail.data(), hasher.pending.data(), hasher.pendingSize);
+    takeStride(lanes, tail.data());
+    std::uint64_t hash = mix(hasher.size);
+    for (const std::uint64_t value : lanes) {
         hash = mix(hash ^ mix(value));
     }
     return hash;
+}
+
+std::uint64_t contentHash(std::string_view bytes) {
+    ContentHasher hasher;
+    addToHash(hasher, bytes);
+    return finishHash(hasher);
 }

@@ -7,10 +7,17 @@
 #include "editing/document.h"
 #include "editing/recovery.h"
 #include "editing/recovery_texts.h"
+#include "store/posix/support.h"
 #include "winsim/faults.h"
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace scenario {
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string noMemory = "Not enough memory resources are available to process this command.";
 
@@ -111,10 +118,7 @@ TEST_F(OutOfMemoryWhileSaving, TellsAndKeepsTheTextItsMarkAndTheFile) {
 
 class OutOfMemoryKeepingUnsavedText : public RecoveryScenario {
 protected:
-    void TearDown() override {
-        liftAllocationLimit();
-        RecoveryScenario::TearDown();
-    }
+    void TearDown() override;
 };
 
 // Several large records and too little memory to put one back: the program
@@ -176,6 +180,72 @@ TEST_F(OutOfMemoryKeepingUnsavedText, ALargeRecordThatWaitsIsNeverReadWhole) {
     answerSavePrompt("Untitled", IDNO);
     limitAllocations(512 << 10);
     EXPECT_EQ(runProgram(), 0);
+}
+
+// Told of every write the save makes (the file's path and inode), before it
+// is made, while a test installs watchedWrite.
+std::function<void(const fs::path& file, ino_t inode)> beforeWrite;
+
+ssize_t watchedWrite(int fd, const void* bytes, std::size_t count) {
+    struct stat info {};
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (beforeWrite && length > 0 && ::fstat(fd, &info) == 0) {
+        beforeWrite(fs::path(std::string(target, static_cast<std::size_t>(length))), info.st_ino);
+    }
+    return ::write(fd, bytes, count);
+}
+
+void OutOfMemoryKeepingUnsavedText::TearDown() {
+    liftAllocationLimit();
+    writeForSave = ::write;
+    beforeWrite = nullptr;
+    RecoveryScenario::TearDown();
+}
+
+// A large note with a second name is written in place. Once its old text is
+// in the kept copy, memory is short of any block the size of the note: the
+// record the save writes before the note's first byte changes, naming the
+// copy and holding the text being saved, is made from the save's own text,
+// and the save goes on.
+TEST_F(OutOfMemoryKeepingUnsavedText, ARecordOfASaveInPlaceTakesNoCopyOfTheText) {
+    useFolderWith({{"big.md", bigNote}});
+    fs::create_hard_link(notes() / "big.md", notes() / "second.md");
+    struct stat note {};
+    ASSERT_EQ(::stat((notes() / "big.md").c_str(), &note), 0);
+    bool limited = false;
+    bool checked = false;
+    beforeWrite = [&](const fs::path& file, ino_t inode) {
+        if (file.extension() == ".bak" && !limited) {
+            limited = true;
+            limitAllocations(64 << 10);
+        } else if (inode == note.st_ino && !checked) {
+            checked = true;
+            liftAllocationLimit();
+            const RecoveryRecord record = onlyRecordIn(folder());
+            EXPECT_EQ(record.keptCopy, (notes() / "big.md.bak").string());
+            EXPECT_EQ(record.text, "x" + bigNote);
+            EXPECT_EQ(readBytes(notes() / "big.md.bak"), bigNote);
+        }
+    };
+    writeForSave = watchedWrite;
+    user.clickListItem("big.md");
+    user.clickEditor();
+    user.type("x");
+    user.press(ctrl('S'));
+    user.step([&] {
+        liftAllocationLimit();
+        writeForSave = ::write;
+        beforeWrite = nullptr;
+        EXPECT_TRUE(checked) << "the note was not written in place";
+        EXPECT_EQ(user.caption(), captionOf("big.md"));
+    });
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_TRUE(user.messageBoxes().empty());
+    EXPECT_EQ(readNoteBytes("second.md"), "x" + bigNote);
+    EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"big.md", "second.md"}));
 }
 
 // Memory runs out on the writer's thread, also for telling why: the thread

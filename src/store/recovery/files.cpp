@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <new>
 #include <thread>
 
@@ -284,7 +285,10 @@ RenameResult renameRecordOver(const SaveFile& file, const std::string& to) {
 
 } // namespace
 
-FsStatus writeRecord(const std::string& folder, const std::string& id, std::string_view bytes) {
+namespace {
+
+FsStatus writePieces(const std::string& folder, const std::string& id,
+                     std::initializer_list<std::string_view> pieces) {
     const std::string temporary = slotFile(folder, id, writingSuffix);
     OpenedFile created = createSaveFile(temporary, nullptr);
     if (!created.status.ok && isTaken(created.status)) {
@@ -298,7 +302,12 @@ FsStatus writeRecord(const std::string& folder, const std::string& id, std::stri
     }
     // Half written, it holds nothing the record before lacks, and goes.
     MadeFile record(created.file);
-    FsStatus status = writeSaveFile(record.file, bytes);
+    FsStatus status;
+    for (const std::string_view piece : pieces) {
+        if (status.ok) {
+            status = writeSaveFile(record.file, piece);
+        }
+    }
     if (status.ok) {
         status = storeSaveFile(record.file);
     }
@@ -312,6 +321,16 @@ FsStatus writeRecord(const std::string& folder, const std::string& id, std::stri
         return fsFailure(FsStep::write, errorIoDevice);
     }
     return renameRecordOver(record.file, slotFile(folder, id, recordSuffix)).status;
+}
+
+} // namespace
+
+FsStatus writeRecord(const std::string& folder, const std::string& id, const RecordPieces& pieces) {
+    return writePieces(folder, id, {pieces.head, pieces.text, pieces.tail});
+}
+
+FsStatus writeRecord(const std::string& folder, const std::string& id, std::string_view bytes) {
+    return writePieces(folder, id, {bytes});
 }
 
 FsStatus moveRecord(const std::string& from, const std::string& to) {

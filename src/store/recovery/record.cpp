@@ -158,30 +158,41 @@ std::optional<std::string_view> afterVersion(std::string_view bytes, DecodedReco
 
 } // namespace
 
-std::string encodeRecord(const RecoveryRecord& record) {
-    std::string bytes;
-    encodeRecordInto(record, bytes);
-    return bytes;
+RecordPieces encodeRecordAround(const RecoveryRecord& record, std::string_view text) {
+    RecordPieces pieces;
+    std::string& head = pieces.head;
+    head.reserve(record.notePath.size() + record.keptCopy.size() + 256);
+    head.append(magic);
+    head.append(versionLine);
+    if (record.kind == RecordKind::tornNote) {
+        appendField(head, "kind", tornNoteKind);
+    }
+    appendField(head, "note", record.notePath);
+    appendField(head, "written", std::to_string(record.writtenAt));
+    appendField(head, "loaded", signatureText(record.loaded));
+    appendField(head, "invalid-utf8", record.heldInvalidUtf8 ? "yes" : "no");
+    appendField(head, "kept-copy", record.keptCopy);
+    head.append("text ");
+    head.append(std::to_string(text.size()));
+    head.push_back('\n');
+    pieces.text = text;
+    ContentHasher checksum;
+    addToHash(checksum, head);
+    addToHash(checksum, text);
+    addToHash(checksum, "\n");
+    pieces.tail = "\n";
+    pieces.tail.append(endPrefix);
+    pieces.tail.append(hex(finishHash(checksum)));
+    pieces.tail.push_back('\n');
+    return pieces;
 }
 
-void encodeRecordInto(const RecoveryRecord& record, std::string& bytes) {
-    bytes.clear();
-    bytes.reserve(record.text.size() + record.notePath.size() + record.keptCopy.size() + 256);
-    bytes.append(magic);
-    bytes.append(versionLine);
-    if (record.kind == RecordKind::tornNote) {
-        appendField(bytes, "kind", tornNoteKind);
-    }
-    appendField(bytes, "note", record.notePath);
-    appendField(bytes, "written", std::to_string(record.writtenAt));
-    appendField(bytes, "loaded", signatureText(record.loaded));
-    appendField(bytes, "invalid-utf8", record.heldInvalidUtf8 ? "yes" : "no");
-    appendField(bytes, "kept-copy", record.keptCopy);
-    appendField(bytes, "text", record.text);
-    const std::uint64_t checksum = contentHash(bytes);
-    bytes.append(endPrefix);
-    bytes.append(hex(checksum));
-    bytes.push_back('\n');
+std::string encodeRecord(const RecoveryRecord& record) {
+    const RecordPieces pieces = encodeRecordAround(record, record.text);
+    std::string bytes;
+    bytes.reserve(pieces.head.size() + pieces.text.size() + pieces.tail.size());
+    bytes.append(pieces.head).append(pieces.text).append(pieces.tail);
+    return bytes;
 }
 
 DecodedRecord decodeRecord(std::string_view bytes) {

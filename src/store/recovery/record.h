@@ -31,9 +31,18 @@ struct RecoveryRecord {
     std::string keptCopy;
 };
 
+// A record's bytes in three pieces, so that its text is written from where
+// it stands, never copied: all before the text, the text, and all after it.
+struct RecordPieces {
+    std::string head;
+    std::string_view text;
+    std::string tail;
+};
+// The record of `record`'s fields with `text` as its text (`record.text` is
+// not read).
+RecordPieces encodeRecordAround(const RecoveryRecord& record, std::string_view text);
+// The pieces joined.
 std::string encodeRecord(const RecoveryRecord& record);
-// The same into `bytes`, whose room is reused.
-void encodeRecordInto(const RecoveryRecord& record, std::string& bytes);
 
 enum class RecordReading { whole, damaged, unknownVersion };
 struct DecodedRecord {

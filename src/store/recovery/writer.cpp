@@ -14,13 +14,14 @@ namespace {
 
 // Everything the two threads share, behind one lock.
 //
-// One string carries the record's text back and forth: the window's thread
-// takes it (takeSpareRecordBuffer), copies the editor's units into it and
-// hands it over with the record; the writer turns it into file text where it
-// stands, writes the record and keeps the string for the next time. Its room
-// is made ready on the writer's thread (warmRecordBuffer), so that the
-// window's thread never waits for the system to find and clear large memory,
-// which on a busy machine takes long.
+// One string carries the record's text: the window's thread takes it
+// (takeSpareRecordBuffer), copies the editor's units into it and hands it
+// over with the record; the writer turns it into file text where it stands
+// and writes the record around it, never copying the text again. Its room is
+// made ready on the writer's thread (warmRecordBuffer), so that the window's
+// thread never waits for the system to find and clear large memory, which on
+// a busy machine takes long; once the record is written the room goes, so
+// that keeping unsaved text costs no more than a copy of it while it is kept.
 struct Writer {
     std::mutex lock;
     std::condition_variable changed;
@@ -30,10 +31,9 @@ struct Writer {
     std::optional<FsStatus> failure;
     // A write failed and even telling how took more memory than there was.
     bool failedWithoutDetail = false;
-    std::string spareText;    // the text's string, while it is not out
-    std::size_t textRoom = 0; // its room, wherever it is
+    std::string spareText;    // room made ready for the next record's text
+    std::size_t textRoom = 0; // its room, or that of the text on its way
     std::size_t warmFor = 0;  // the room asked for
-    std::string spareBytes;   // the whole record's bytes, the writer's alone
     std::thread thread;
     Writer() = default;
     Writer(const Writer&) = delete;
@@ -91,13 +91,8 @@ void warmSpareText(Writer& w, std::unique_lock<std::mutex>& held) {
     w.textRoom = std::max(w.textRoom, w.spareText.capacity());
 }
 
-void write(RecordJob& job, std::string& bytes, std::optional<FsStatus>& failure) {
-    if (job.fromEditorUnits) {
-        utf16ToUtf8InPlace(job.record.text);
-        toFileLineEndsInPlace(job.record.text);
-    }
-    encodeRecordInto(job.record, bytes);
-    const FsStatus written = writeRecord(job.folder, job.id, bytes);
+void write(const RecordJob& job, std::string_view text, std::optional<FsStatus>& failure) {
+    const FsStatus written = writeRecord(job.folder, job.id, encodeRecordAround(job.record, text));
     if (!written.ok) {
         failure = written;
     }
@@ -106,10 +101,10 @@ void write(RecordJob& job, std::string& bytes, std::optional<FsStatus>& failure)
 // Whatever goes wrong in a write stays on this side: memory that runs out
 // (in telling why, too) or an exception from anywhere below is a failed
 // write, never the end of the program.
-void writeSafely(RecordJob& job, std::string& bytes, std::optional<FsStatus>& failure,
-                 bool& withoutDetail) {
+template <class Write>
+void writeSafely(Write write, std::optional<FsStatus>& failure, bool& withoutDetail) {
     try {
-        write(job, bytes, failure);
+        write();
     } catch (...) {
         failure.reset();
         withoutDetail = true;
@@ -120,19 +115,26 @@ void writeNext(Writer& w, std::unique_lock<std::mutex>& held) {
     RecordJob job = std::move(*w.next);
     w.next.reset();
     w.writing = true;
-    std::string bytes;
-    bytes.swap(w.spareBytes);
     held.unlock();
     std::optional<FsStatus> failure;
     bool withoutDetail = false;
-    writeSafely(job, bytes, failure, withoutDetail);
+    writeSafely(
+        [&] {
+            if (job.fromEditorUnits) {
+                utf16ToUtf8InPlace(job.record.text);
+                toFileLineEndsInPlace(job.record.text);
+            }
+            write(job, job.record.text, failure);
+        },
+        failure, withoutDetail);
+    job.record.text = std::string(); // its room goes now, not with the next record
     held.lock();
     w.writing = false;
-    w.spareBytes.swap(bytes);
-    if (job.fromEditorUnits && job.record.text.capacity() >= w.spareText.capacity()) {
-        w.spareText.swap(job.record.text);
-        w.textRoom = w.spareText.capacity();
-    }
+    // Room made ready too late for this record goes with it: the next change
+    // asks for its own.
+    std::string late;
+    late.swap(w.spareText);
+    w.textRoom = 0;
     w.failure.swap(failure);
     w.failedWithoutDetail = withoutDetail;
 }
@@ -197,6 +199,8 @@ void handRecordToWriter(RecordJob job) {
     {
         std::unique_lock<std::mutex> held(w.lock);
         w.next = std::move(job);
+        // Room asked for this text and not yet made would only stay, unused.
+        w.warmFor = 0;
         if (!startThreadIfNeeded(w)) {
             writeNext(w, held);
             return;
@@ -205,11 +209,30 @@ void handRecordToWriter(RecordJob job) {
     w.changed.notify_all();
 }
 
+FsStatus writeRecordFrom(const RecordJob& job, std::string_view text) {
+    Writer& w = writer();
+    std::unique_lock<std::mutex> held(w.lock);
+    w.changed.wait(held, [&] { return !w.next && !w.writing; });
+    w.writing = true;
+    held.unlock();
+    std::optional<FsStatus> failure;
+    bool withoutDetail = false;
+    writeSafely([&] { write(job, text, failure); }, failure, withoutDetail);
+    held.lock();
+    w.writing = false;
+    w.changed.notify_all();
+    if (withoutDetail) {
+        return fsFailure(FsStep::write, errorNotEnoughMemory);
+    }
+    return failure.value_or(FsStatus{});
+}
+
 std::string takeSpareRecordBuffer() {
     Writer& w = writer();
     std::string taken;
     std::lock_guard<std::mutex> held(w.lock);
     taken.swap(w.spareText);
+    // Its room stays counted while the text is on its way.
     return taken;
 }
 
@@ -229,11 +252,9 @@ void warmRecordBuffer(std::size_t bytes) {
 void dropSpareRecordBuffer() {
     Writer& w = writer();
     std::string text;
-    std::string bytes;
     {
         std::lock_guard<std::mutex> held(w.lock);
         text.swap(w.spareText);
-        bytes.swap(w.spareBytes);
         w.textRoom = 0;
         w.warmFor = 0;
     }

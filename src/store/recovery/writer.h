@@ -22,15 +22,21 @@ struct RecordJob {
 };
 void handRecordToWriter(RecordJob job);
 
-// A string whose room a record written before left, for the next record's
-// text: taking a large text again and again then costs no new memory, which
+// Writes `job` with `text` as its text now, on the calling thread, once the
+// records handed over are written: the text is written from where it stands
+// (a save's own text), never copied. `job.fromEditorUnits` is not read.
+FsStatus writeRecordFrom(const RecordJob& job, std::string_view text);
+
+// A string whose room the writer made ready for the next record's text
+// (warmRecordBuffer): taking a large text into it costs no new memory, which
 // the system would have to find and clear while the user types. Empty when
 // there is none.
 std::string takeSpareRecordBuffer();
 // Asks the writer to make such room for a text of `bytes` bytes ready on its
-// own thread, before the window's thread needs it.
+// own thread, before the window's thread needs it. Each record's room goes
+// once the record is written.
 void warmRecordBuffer(std::size_t bytes);
-// Lets go of that room, once no record is being kept.
+// Lets go of that room: no record is being kept, or a save needs the memory.
 void dropSpareRecordBuffer();
 
 // Returns once every record handed over is written (or has failed).
