@@ -12,6 +12,7 @@
 std::string currentFile;
 bool modified = false;
 NoteSignature fileSignature;
+bool fileEncrypted = false;
 PendingKeptCopy pendingKeptCopy;
 
 namespace {
@@ -34,6 +35,7 @@ void clearModified() {
 void forgetFileWithCaption(const PreparedCaption& untitled) {
     currentFile.clear();
     fileSignature = {};
+    fileEncrypted = false;
     fileWithInvalidUtf8.clear();
     clearEditorText();
     modified = false;
@@ -65,6 +67,7 @@ void resetDocument() {
     currentFile.clear();
     modified = false;
     fileSignature = {};
+    fileEncrypted = false;
     pendingKeptCopy = {};
     fileWithInvalidUtf8.clear();
 }
@@ -73,6 +76,7 @@ FileToShow prepareFileToShow(const std::string& path, bool heldInvalidUtf8,
                              const NoteSignature& onDisk) {
     return FileToShow{path,
                       onDisk,
+                      false,
                       heldInvalidUtf8 ? path : std::string(),
                       prepareMainWindowCaption(captionFor(path, false)),
                       prepareMainWindowCaption(captionFor(path, true)),
@@ -82,6 +86,7 @@ FileToShow prepareFileToShow(const std::string& path, bool heldInvalidUtf8,
 void showFileClean(FileToShow&& file) {
     currentFile = std::move(file.path);
     fileSignature = file.onDisk;
+    fileEncrypted = file.encrypted;
     fileWithInvalidUtf8 = std::move(file.pathWithInvalidUtf8);
     clearModified();
     setMainWindowCaption(file.cleanCaption);
@@ -90,6 +95,7 @@ void showFileClean(FileToShow&& file) {
 void showRecoveredText(FileToShow&& file, bool heldInvalidUtf8, PendingKeptCopy keptCopy) {
     currentFile = std::move(file.path);
     fileSignature = file.onDisk;
+    fileEncrypted = file.encrypted;
     fileWithInvalidUtf8 = heldInvalidUtf8 ? currentFile : std::string();
     pendingKeptCopy = std::move(keptCopy);
     clearEditorModifyFlag();
@@ -104,6 +110,7 @@ void forgetRefusedFile(const FileToShow& file) {
 void startEmptyDocument(const std::string& file, const NoteSignature& onDisk) {
     currentFile = file;
     fileSignature = onDisk;
+    fileEncrypted = !file.empty() && isOrWouldBeEncrypted(file);
     fileWithInvalidUtf8.clear();
     clearEditorText();
     clearModified();
@@ -118,8 +125,9 @@ void noteChange() {
     noteTextChanged();
 }
 
-void markSaved(const NoteSignature& written) {
+void markSaved(const NoteSignature& written, bool encrypted) {
     fileSignature = written;
+    fileEncrypted = encrypted;
     if (!pendingKeptCopy.copy.empty() && sameFilePath(pendingKeptCopy.note, currentFile)) {
         removeLeftKeptCopy(pendingKeptCopy.copy);
         pendingKeptCopy = {};
@@ -163,6 +171,7 @@ void adoptFile(const std::string& path) {
     currentFile = path;
     // What the chosen file holds is someone else's until it is written.
     fileSignature = {};
+    fileEncrypted = isOrWouldBeEncrypted(path);
 }
 
 void markUnwritten() {

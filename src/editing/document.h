@@ -22,6 +22,10 @@ extern bool modified;
 // written); not known for an untitled text or a file never read or written.
 extern NoteSignature fileSignature;
 
+// Whether currentFile is encrypted (or, not yet written, would be): the
+// records of its unsaved text must be, too.
+extern bool fileEncrypted;
+
 // A save of `note` that wrote it in place failed midway, or was cut short by
 // the end of the program, and left the note's old text whole in `copy`: the
 // copy is removed once the note is saved whole again.
@@ -47,6 +51,7 @@ void resetDocument();
 struct FileToShow {
     std::string path;
     NoteSignature onDisk;
+    bool encrypted = false;
     std::string pathWithInvalidUtf8; // `path`, or empty
     PreparedCaption cleanCaption;    // the file's, clean
     PreparedCaption unsavedCaption;  // the file's, marked unsaved
@@ -79,9 +84,9 @@ void showRecoveredText(FileToShow&& file, bool heldInvalidUtf8, PendingKeptCopy 
 // The editor's text changed: the first change after a clean state marks it.
 void noteChange();
 
-// The editor's text is now what currentFile holds: `written`. A copy an
-// interrupted save of the note left is no longer needed.
-void markSaved(const NoteSignature& written);
+// The editor's text is now what currentFile holds: `written` (encrypted or
+// not). A copy an interrupted save of the note left is no longer needed.
+void markSaved(const NoteSignature& written, bool encrypted);
 
 // A save of currentFile failed midway and left the old text in `copy`: the
 // document is unsaved, since the file may hold part of its text.

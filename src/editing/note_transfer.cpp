@@ -28,6 +28,7 @@ std::optional<std::string> readIntoEditor(const std::string& path) {
     std::optional<FileToShow> file;
     try {
         file.emplace(prepareFileToShow(path, read.heldInvalidUtf8, read.onDisk));
+        file->encrypted = read.encrypted;
     } catch (const std::bad_alloc&) {
         return outOfMemoryReadText(path); // the editor and the document are untouched
     }
@@ -107,7 +108,7 @@ SaveOutcome saveFile(const std::string& path) {
         showWarning(written.failureText);
         return SaveOutcome::failed;
     }
-    markSaved(written.onDisk);
+    markSaved(written.onDisk, written.encrypted);
     refreshFileList();
     return SaveOutcome::saved;
 }

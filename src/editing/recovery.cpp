@@ -78,6 +78,7 @@ RecordJob jobForDocument() {
     job.record.writtenAt = secondsNow();
     job.record.loaded = fileSignature;
     job.record.heldInvalidUtf8 = documentHoldsInvalidUtf8();
+    job.encrypted = fileEncrypted;
     if (!pendingKeptCopy.copy.empty() && pendingKeptCopy.note == currentFile) {
         job.record.keptCopy = pendingKeptCopy.copy;
     }

@@ -110,6 +110,7 @@ bool putBack(const RecoveryRecord& record, RestoreNotice& notice) {
         editorText = toEditorLineEnds(record.text);
         file.emplace(prepareFileToShow(asUntitled ? std::string() : record.notePath, false,
                                        asUntitled ? NoteSignature{} : record.loaded));
+        file->encrypted = !asUntitled && isOrWouldBeEncrypted(record.notePath);
         told.restored = true;
         told.noteName = std::string(baseName(record.notePath));
         told.writtenAt = record.writtenAt;

@@ -139,6 +139,7 @@ std::optional<bool> fsSameFile(std::string_view a, std::string_view b);
 struct FsContent {
     FsStatus status;
     std::string bytes;
+    bool encrypted = false; // the file is (Windows' EFS; the stand-in has no encryption)
 };
 // The whole file. A folder opens but cannot be read: step read, code 1.
 FsContent fsReadFile(std::string_view path);

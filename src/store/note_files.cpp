@@ -43,6 +43,7 @@ ReadOutcome readWholeNote(std::string_view path) {
         return outcome;
     }
     outcome.heldInvalidUtf8 = !survivesUtf16RoundTrip(content.bytes);
+    outcome.encrypted = content.encrypted;
     outcome.onDisk = signatureOf(content.bytes);
     outcome.editorText = toEditorLineEnds(content.bytes);
     outcome.ok = true;
@@ -70,6 +71,7 @@ WriteOutcome writeWholeNote(std::string_view path, std::string editorText,
     }
     outcome.ok = true;
     outcome.onDisk = signatureOf(editorText);
+    outcome.encrypted = fsFileFacts(path).encrypted;
     return outcome;
 }
 
@@ -113,6 +115,15 @@ std::optional<std::string> nextUntitledName() {
 
 std::optional<std::string> createUntitledNote(std::string name) {
     return createUnderFreeName(notesDir, untitledName, std::move(name), "");
+}
+
+bool isOrWouldBeEncrypted(std::string_view path) {
+    const FsFileFacts facts = fsFileFacts(path);
+    if (facts.status.ok) {
+        return facts.encrypted;
+    }
+    const std::string_view folder = path.substr(0, path.size() - baseName(path).size());
+    return !folder.empty() && fsFileFacts(folder).encrypted;
 }
 
 FileNow fileNow(std::string_view path) {

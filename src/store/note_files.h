@@ -18,7 +18,8 @@ struct ReadOutcome {
     // The file held bytes that are not UTF-8: the editor shows them as U+FFFD,
     // and writing the text back would put U+FFFD in their place for good.
     bool heldInvalidUtf8 = false;
-    NoteSignature onDisk; // the bytes read, when ok
+    NoteSignature onDisk;   // the bytes read, when ok
+    bool encrypted = false; // the note is encrypted, so must its records be
 };
 // Never throws: running out of memory is a read failure like any other.
 ReadOutcome readNote(std::string_view path);
@@ -32,6 +33,7 @@ struct WriteOutcome {
     bool ok = false;
     std::string failureText; // "Could not save file:\n" + description, when not ok
     NoteSignature onDisk;    // the bytes written, when ok
+    bool encrypted = false;  // the note as written is encrypted, when ok
     // A write that failed midway and could not put the old text back: where
     // the note's old text is kept whole.
     std::string keptCopy;
@@ -57,6 +59,10 @@ std::optional<std::string> nextUntitledName();
 // created, or the one tried when creating failed another way (that failure
 // shows when the note is saved); std::nullopt when no free name was found.
 std::optional<std::string> createUntitledNote(std::string name);
+
+// Whether the file is encrypted, or, when it is not there yet, whether a new
+// file in its folder would be (an encrypted folder encrypts what it gets).
+bool isOrWouldBeEncrypted(std::string_view path);
 
 // What a file holds now, as its signature; `missing` when nothing stands
 // there, `readable` false when it could not be read otherwise.

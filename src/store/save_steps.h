@@ -69,6 +69,16 @@ struct OpenedFile {
 // (encryption, the hidden and system marks). `like` is nullptr for a new
 // note's plain file.
 OpenedFile createSaveFile(const std::string& path, const FileNature* like);
+// Makes a new file at exactly `path` as createSaveFile does, for the user
+// alone whatever its folder gives its files (on Windows the user and the
+// system, natively mode 0600), and encrypted when `encrypted` asks, read
+// back: a file that cannot be encrypted is refused with encryptionRefusal(),
+// still open, so that the caller removes it through its handle. The stand-in
+// has no encryption.
+OpenedFile createPrivateFile(const std::string& path, bool encrypted);
+// The program's own refusal of a record that cannot be kept encrypted.
+FsStatus encryptionRefusal();
+
 // Whose access rules a kept copy has from its creation on.
 enum class KeptCopyRules {
     // The note's, beside the note: checked, on a system found to keep rules

@@ -107,6 +107,22 @@ TEST_F(RecordPosixTest, IsStoredBeforeItsRenameAndTheRenameIsStoredAfter) {
     releaseSlot(slot);
 }
 
+// Mode 0600 whatever the umask and whatever its folder lets in.
+TEST_F(RecordPosixTest, IsTheUsersAloneWhateverItsFolder) {
+    const fs::path folder = root / "Recovery";
+    ASSERT_TRUE(fsCreatePrivateFolder(pathText(folder)).ok);
+    fs::permissions(folder, fs::perms::all);
+    RecoverySlot slot;
+    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+    const mode_t umaskBefore = ::umask(0);
+    const bool written = writeRecord(pathText(folder), slot.id, "a record").ok;
+    ::umask(umaskBefore);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(ownModeOf(folder / (slot.id + ".vnrec")), 0600u);
+    removeRecord(slot);
+    releaseSlot(slot);
+}
+
 // Whether any descriptor of this process reaches the file, also once its name
 // is gone (Linux then shows it as "<path> (deleted)").
 bool heldOpen(const fs::path& file) {

@@ -7,6 +7,8 @@
 #include "store/fs.h"
 #include "store/recovery/files.h"
 #include "store/recovery/record.h"
+#include "store/save_steps.h"
+#include "store/windows/support.h"
 
 #include <windows.h>
 
@@ -173,6 +175,106 @@ TEST_F(RecoveryFolderWindowsTest, AnExceptionWhileWritingLeavesNoFileOpenAndTheR
     // Had its handle stayed open, nothing could have removed it.
     EXPECT_FALSE(fs::exists(folder / (slot.id + ".tmp")));
     EXPECT_EQ(readBytes(folder / (slot.id + ".vnrec")), "the record before");
+    removeRecord(slot);
+    releaseSlot(slot);
+}
+
+// Whom the file's rules let in, as the system reads them back: every allowing
+// entry's SID is the user's or the system's.
+bool letsInTheUserAndTheSystemAlone(const fs::path& file) {
+    const std::wstring path = systemForm(pathText(file));
+    DWORD needed = 0;
+    GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<BYTE> record(needed);
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (needed == 0 ||
+        !GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, record.data(), needed,
+                          &needed) ||
+        !GetSecurityDescriptorDacl(record.data(), &present, &dacl, &defaulted) || !present ||
+        dacl == nullptr) {
+        return false;
+    }
+    std::vector<BYTE> user = userSid();
+    DWORD systemSize = SECURITY_MAX_SID_SIZE;
+    std::vector<BYTE> system(systemSize);
+    CreateWellKnownSid(WinLocalSystemSid, nullptr, system.data(), &systemSize);
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) {
+            return false;
+        }
+        if (static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            continue;
+        }
+        const PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+        if (!EqualSid(sid, user.data()) && !EqualSid(sid, system.data())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Made with the user's and the system's rules alone, whatever its folder
+// gives its files: under Wine, where rules are the Unix mode, others may not
+// read it (and read back no Everyone entry).
+TEST_F(RecoveryFolderWindowsTest, ARecordIsTheUsersAloneWhateverItsFolder) {
+    const fs::path folder = root / "open folder";
+    fs::create_directories(folder);
+    RecoverySlot slot;
+    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+    ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "a record").ok);
+    EXPECT_TRUE(letsInTheUserAndTheSystemAlone(folder / (slot.id + ".vnrec")));
+    removeRecord(slot);
+    releaseSlot(slot);
+}
+
+// The record of an encrypted note is asked for encryption at its creation
+// and read back so; where the system does not encrypt it (Wine never does),
+// it is not kept, and the record before stays.
+TEST_F(RecoveryFolderWindowsTest, ARecordOfAnEncryptedNoteIsEncryptedOrNotKept) {
+    const fs::path folder = root / "Recovery";
+    ASSERT_TRUE(prepareRecoveryFolder(pathText(folder)).ok);
+    RecoverySlot slot;
+    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+    ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "the record before").ok);
+    RecoveryRecord fields;
+    const RecordPieces pieces = encodeRecordAround(fields, "secret");
+    for (const bool systemEncrypts : {true, false}) {
+        SCOPED_TRACE(systemEncrypts ? "encrypted" : "left in the clear");
+        SaveRecorder recorder;
+        static bool encrypts = false;
+        encrypts = systemEncrypts;
+        const StagedSeam reading(
+            fileInformationForSave,
+            +[](HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
+                DWORD size) -> BOOL {
+                if (!GetFileInformationByHandleEx(file, kind, information, size)) {
+                    return FALSE;
+                }
+                if (kind == FileBasicInfo && encrypts) {
+                    static_cast<FILE_BASIC_INFO*>(information)->FileAttributes |=
+                        FILE_ATTRIBUTE_ENCRYPTED;
+                }
+                return TRUE;
+            });
+        const FsStatus written = writeRecord(pathText(folder), slot.id, pieces, true);
+        ASSERT_FALSE(recorder.made.empty());
+        EXPECT_EQ(recorder.made.front().flags & FILE_ATTRIBUTE_ENCRYPTED,
+                  DWORD{FILE_ATTRIBUTE_ENCRYPTED});
+        EXPECT_FALSE(fs::exists(folder / (slot.id + ".tmp")));
+        if (systemEncrypts) {
+            EXPECT_TRUE(written.ok);
+            EXPECT_EQ(readBytes(folder / (slot.id + ".vnrec")),
+                      pieces.head + "secret" + pieces.tail);
+            ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "the record before").ok);
+        } else {
+            EXPECT_FALSE(written.ok);
+            EXPECT_EQ(written.message, encryptionRefusal().message);
+            EXPECT_EQ(readBytes(folder / (slot.id + ".vnrec")), "the record before");
+        }
+    }
     removeRecord(slot);
     releaseSlot(slot);
 }

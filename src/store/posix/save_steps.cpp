@@ -249,6 +249,17 @@ OpenedFile createSaveFile(const std::string& path, const FileNature* like) {
     return created;
 }
 
+// 0600 whatever the umask: createSaveFile makes a file that is to be like
+// another private until it is given that one's rules.
+OpenedFile createPrivateFile(const std::string& path, bool encrypted) {
+    const FileNature alone;
+    OpenedFile created = createSaveFile(path, &alone);
+    if (created.status.ok && encrypted) {
+        created.status = encryptionRefusal();
+    }
+    return created;
+}
+
 // Beside the note, the copy is given the note's group where the saver may
 // give it; where not, the copy's group (the saver's) gets no access the
 // note's group has, and the copy is no more open than the note. A mode and

@@ -287,21 +287,22 @@ RenameResult renameRecordOver(const SaveFile& file, const std::string& to) {
 
 namespace {
 
-FsStatus writePieces(const std::string& folder, const std::string& id,
+FsStatus writePieces(const std::string& folder, const std::string& id, bool encrypted,
                      std::initializer_list<std::string_view> pieces) {
     const std::string temporary = slotFile(folder, id, writingSuffix);
-    OpenedFile created = createSaveFile(temporary, nullptr);
+    OpenedFile created = createPrivateFile(temporary, encrypted);
     if (!created.status.ok && isTaken(created.status)) {
         // Left by a write of this slot whose rename failed, or by a writer of
         // it that died: the record written now is newer than either.
         removeSaveFile(temporary);
-        created = createSaveFile(temporary, nullptr);
+        created = createPrivateFile(temporary, encrypted);
     }
+    // Half written, refused or not, it holds nothing the record before
+    // lacks, and goes.
+    MadeFile record(created.file);
     if (!created.status.ok) {
         return created.status;
     }
-    // Half written, it holds nothing the record before lacks, and goes.
-    MadeFile record(created.file);
     FsStatus status;
     for (const std::string_view piece : pieces) {
         if (status.ok) {
@@ -325,12 +326,18 @@ FsStatus writePieces(const std::string& folder, const std::string& id,
 
 } // namespace
 
-FsStatus writeRecord(const std::string& folder, const std::string& id, const RecordPieces& pieces) {
-    return writePieces(folder, id, {pieces.head, pieces.text, pieces.tail});
+FsStatus writeRecord(const std::string& folder, const std::string& id, const RecordPieces& pieces,
+                     bool encrypted) {
+    return writePieces(folder, id, encrypted, {pieces.head, pieces.text, pieces.tail});
 }
 
 FsStatus writeRecord(const std::string& folder, const std::string& id, std::string_view bytes) {
-    return writePieces(folder, id, {bytes});
+    return writePieces(folder, id, false, {bytes});
+}
+
+FsStatus encryptionRefusal() {
+    return fsFailureText(FsStep::write, "The note is encrypted, and its unsaved text could not be "
+                                        "kept encrypted, so it is not kept.");
 }
 
 FsStatus moveRecord(const std::string& from, const std::string& to) {

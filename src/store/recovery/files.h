@@ -65,9 +65,12 @@ struct WholeRecord {
 WholeRecord readWholeRecord(const std::string& path);
 
 // Replaces the slot's record whole: written beside it, stored on the device,
-// renamed over it. A failure leaves the record that was there.
-FsStatus writeRecord(const std::string& folder, const std::string& id, const RecordPieces& pieces);
-// The same for a record's bytes whole.
+// renamed over it, for the user alone and, for an encrypted note's text,
+// encrypted (encryptionRefusal() where it cannot be). A failure leaves the
+// record that was there.
+FsStatus writeRecord(const std::string& folder, const std::string& id, const RecordPieces& pieces,
+                     bool encrypted);
+// The same for a record's bytes whole, not encrypted.
 FsStatus writeRecord(const std::string& folder, const std::string& id, std::string_view bytes);
 // Moves a record under another name of the folder, replacing nothing but
 // what stands there for the same slot.

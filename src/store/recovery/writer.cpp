@@ -92,7 +92,8 @@ void warmSpareText(Writer& w, std::unique_lock<std::mutex>& held) {
 }
 
 void write(const RecordJob& job, std::string_view text, std::optional<FsStatus>& failure) {
-    const FsStatus written = writeRecord(job.folder, job.id, encodeRecordAround(job.record, text));
+    const FsStatus written =
+        writeRecord(job.folder, job.id, encodeRecordAround(job.record, text), job.encrypted);
     if (!written.ok) {
         failure = written;
     }

@@ -19,6 +19,7 @@ struct RecordJob {
     // writer's thread, where it stands: that takes time.
     RecoveryRecord record;
     bool fromEditorUnits = false;
+    bool encrypted = false; // the note is: so must its record be
 };
 void handRecordToWriter(RecordJob job);
 

@@ -228,11 +228,13 @@ HANDLE openToRead(const std::wstring& wide, FsContent& content, std::size_t& siz
         return file;
     }
     BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(file, &information) &&
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        CloseHandle(file);
-        content.status = fsFailure(FsStep::read, errorInvalidFunction);
-        return INVALID_HANDLE_VALUE;
+    if (GetFileInformationByHandle(file, &information)) {
+        if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            CloseHandle(file);
+            content.status = fsFailure(FsStep::read, errorInvalidFunction);
+            return INVALID_HANDLE_VALUE;
+        }
+        content.encrypted = (information.dwFileAttributes & FILE_ATTRIBUTE_ENCRYPTED) != 0;
     }
     LARGE_INTEGER length{};
     size = GetFileSizeEx(file, &length) && length.QuadPart > 0

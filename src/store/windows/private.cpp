@@ -39,43 +39,32 @@ std::optional<SidBytes> systemSid() {
     return sid;
 }
 
-struct PrivateRule {
-    SidBytes user;
-    SidBytes system;
-    std::vector<BYTE> dacl;
-};
+} // namespace
 
-// The user and the system may do everything, in the folder and in all it
-// holds; nobody else may do anything.
-std::optional<PrivateRule> privateRule() {
+bool describeUserAlone(UserAloneRules& rules, DWORD rights, DWORD inheritance) {
     const std::optional<SidBytes> user = currentUserSid();
     const std::optional<SidBytes> system = systemSid();
     if (!user || !system) {
-        return std::nullopt;
+        return false;
     }
-    PrivateRule rule{*user, *system, {}};
+    rules.user = *user;
+    rules.system = *system;
     const DWORD aceBase = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD);
-    rule.dacl.resize(sizeof(ACL) + 2 * aceBase + user->size() + system->size());
-    auto* acl = reinterpret_cast<ACL*>(rule.dacl.data());
-    constexpr DWORD inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
-    if (!InitializeAcl(acl, static_cast<DWORD>(rule.dacl.size()), ACL_REVISION) ||
-        !AddAccessAllowedAceEx(acl, ACL_REVISION, inherited, FILE_ALL_ACCESS, rule.user.data()) ||
-        !AddAccessAllowedAceEx(acl, ACL_REVISION, inherited, FILE_ALL_ACCESS, rule.system.data())) {
-        return std::nullopt;
-    }
-    return rule;
+    rules.dacl.assign(sizeof(ACL) + 2 * aceBase + user->size() + system->size(), 0);
+    auto* acl = reinterpret_cast<ACL*>(rules.dacl.data());
+    return InitializeAcl(acl, static_cast<DWORD>(rules.dacl.size()), ACL_REVISION) &&
+           AddAccessAllowedAceEx(acl, ACL_REVISION, inheritance, rights, rules.user.data()) &&
+           AddAccessAllowedAceEx(acl, ACL_REVISION, inheritance, rights, rules.system.data()) &&
+           InitializeSecurityDescriptor(&rules.descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorDacl(&rules.descriptor, TRUE, acl, FALSE) &&
+           SetSecurityDescriptorControl(&rules.descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
 }
 
-bool describePrivate(SECURITY_DESCRIPTOR& descriptor, PrivateRule& rule) {
-    return InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
-           SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<PACL>(rule.dacl.data()),
-                                     FALSE) &&
-           SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
-}
+namespace {
 
 // Whether the folder lets nobody in but the user and the system, as the
 // system reads its rules back. No DACL at all lets everyone in.
-bool isPrivate(const std::wstring& folder, PrivateRule& rule) {
+bool isPrivate(const std::wstring& folder, const UserAloneRules& rule) {
     DWORD needed = 0;
     (void)GetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
     if (needed == 0) {
@@ -104,7 +93,8 @@ bool isPrivate(const std::wstring& folder, PrivateRule& rule) {
             return false;
         }
         const PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
-        if (!EqualSid(sid, rule.user.data()) && !EqualSid(sid, rule.system.data())) {
+        if (!EqualSid(sid, const_cast<BYTE*>(rule.user.data())) &&
+            !EqualSid(sid, const_cast<BYTE*>(rule.system.data()))) {
             return false;
         }
     }
@@ -120,11 +110,13 @@ FsStatus createPrivateFolder(const std::wstring& path) {
             return parentMade;
         }
     }
-    std::optional<PrivateRule> rule = privateRule();
-    SECURITY_DESCRIPTOR descriptor{};
-    if (!rule || !describePrivate(descriptor, *rule)) {
+    // The user and the system may do everything, in the folder and in all it
+    // holds; nobody else may do anything.
+    UserAloneRules rule;
+    if (!describeUserAlone(rule, FILE_ALL_ACCESS, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) {
         return lastFailure(FsStep::create);
     }
+    SECURITY_DESCRIPTOR& descriptor = rule.descriptor;
     const std::wstring folder = systemPath(path);
     SECURITY_ATTRIBUTES security{sizeof security, &descriptor, FALSE};
     if (!CreateDirectoryW(folder.c_str(), &security)) {
@@ -139,11 +131,11 @@ FsStatus createPrivateFolder(const std::wstring& path) {
             return fsFailure(FsStep::create, ERROR_ACCESS_DENIED);
         }
     }
-    if (!isPrivate(folder, *rule)) {
+    if (!isPrivate(folder, rule)) {
         (void)SetFileSecurityW(folder.c_str(),
                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                &descriptor); // read back below
-        if (!isPrivate(folder, *rule)) {
+        if (!isPrivate(folder, rule)) {
             return fsFailure(FsStep::create, ERROR_ACCESS_DENIED);
         }
     }

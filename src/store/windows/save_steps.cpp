@@ -177,6 +177,28 @@ OpenedFile createSaveFile(const std::string& path, const FileNature* like) {
     return createNew(path, like != nullptr ? like->attributes & creationAttributes : 0, nullptr);
 }
 
+// Without FILE_EXECUTE: under Wine, which gives a file's group the owner's
+// rights less the umask, the user alone reads and writes it (0640 in the
+// user's own group, probed), where the user's full rights come out as 0750.
+OpenedFile createPrivateFile(const std::string& path, bool encrypted) {
+    UserAloneRules rules;
+    if (!describeUserAlone(rules, FILE_ALL_ACCESS & ~FILE_EXECUTE, 0)) {
+        OpenedFile refused;
+        refused.status = lastFailure(FsStep::open);
+        return refused;
+    }
+    SECURITY_ATTRIBUTES security{sizeof security, &rules.descriptor, FALSE};
+    OpenedFile created = createNew(path, encrypted ? FILE_ATTRIBUTE_ENCRYPTED : 0, &security);
+    if (created.status.ok && encrypted) {
+        FileNature like;
+        like.attributes = FILE_ATTRIBUTE_ENCRYPTED;
+        if (!encryptedAsAsked(handleOf(created.file), like)) {
+            created.status = encryptionRefusal();
+        }
+    }
+    return created;
+}
+
 OpenedFile createKeptCopy(const std::string& path, const FileNature& like, KeptCopyRules rules) {
     const DWORD marks = like.attributes & keptCopyAttributes;
     const Dacl dacl = daclOf(like.access);

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 // The attributes SetFileAttributesW accepts.
 constexpr DWORD settableAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -98,6 +99,19 @@ bool readHandleToEnd(HANDLE file, std::size_t sizeHint, std::string& bytes, FsSt
 // Flushes to the device, then closes; the handle is closed either way. A
 // failed flush is a failed write: the bytes may not be on the device.
 FsStatus flushAndClose(HANDLE file);
+
+// Rules for the user alone: the user and the system, each with `rights`,
+// `inheritance` telling what a folder's files and folders take of them, in a
+// descriptor protected from the rules of the folder above. Made in place
+// (the descriptor points into the list); false when the system does not
+// tell who the user is.
+struct UserAloneRules {
+    std::vector<BYTE> user;
+    std::vector<BYTE> system;
+    std::vector<BYTE> dacl;
+    SECURITY_DESCRIPTOR descriptor{};
+};
+bool describeUserAlone(UserAloneRules& rules, DWORD rights, DWORD inheritance);
 
 // The calls of a save that a test may stage: each is the system's own unless
 // a test puts another in its place (the recovery record writer makes its
