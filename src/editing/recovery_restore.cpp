@@ -8,43 +8,85 @@
 #include "shell/globals.h"
 #include "shell/note_list.h"
 #include "shell/timers.h"
+#include "store/ask_within.h"
 #include "store/note_files.h"
+#include "store/note_probe.h"
 #include "store/notes_folder.h"
 #include "text/line_ends.h"
 #include "text/paths.h"
 #include "text/utf.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 namespace {
 
+// A note on a share or a removable drive that does not answer keeps the
+// start waiting no longer than this.
+constexpr std::chrono::milliseconds notePatience{1000};
+constexpr std::string_view noAnswer = "it does not answer";
+
 struct NoteState {
     NoteNow now = NoteNow::notAsked;
-    std::int64_t writtenAt = 0;
+    std::int64_t writtenAt = 0; // when it was written, for NoteNow::newer
+    std::string why;            // why it cannot be reached, for NoteNow::unreachable
+    bool encrypted = false;
 };
 
-NoteState noteStateFor(const RecoveryRecord& record) {
-    if (record.notePath.empty()) {
-        return {};
+// What the start learns of a record's note and kept copy, asked on a thread
+// of its own: by their folders' entries, reading the note only when its size
+// says it may be unchanged.
+struct RecordFacts {
+    NoteState note;
+    bool copyStands = false;
+};
+
+RecordFacts askRecordFacts(const std::string& notePath, const NoteSignature& loaded,
+                           std::int64_t writtenAt, const std::string& keptCopy) {
+    RecordFacts facts;
+    facts.copyStands = !keptCopy.empty() && standsThere(keptCopy);
+    if (notePath.empty()) {
+        return facts;
     }
-    const FileNow now = fileNow(record.notePath);
-    if (now.missing) {
-        return {NoteNow::gone};
+    facts.note.encrypted = isOrWouldBeEncrypted(notePath);
+    if (!loaded.known) {
+        facts.note.now = standsThere(notePath) ? NoteNow::notAsked : NoteNow::gone;
+        return facts;
     }
-    if (!record.loaded.known) {
-        return {};
+    const NoteNowAnswer now = askNoteNow(notePath, loaded);
+    switch (now.answer) {
+    case NoteAnswer::unchanged: facts.note.now = NoteNow::unchanged; break;
+    case NoteAnswer::gone: facts.note.now = NoteNow::gone; break;
+    case NoteAnswer::unreachable:
+        facts.note.now = NoteNow::unreachable;
+        facts.note.why = now.why.message;
+        break;
+    case NoteAnswer::changed:
+        // A record is written a second or more after the text last changed,
+        // so a note written in that second or later holds a save that came
+        // after it.
+        facts.note.now = now.lastWritten >= writtenAt ? NoteNow::newer : NoteNow::changed;
+        facts.note.writtenAt = now.lastWritten;
+        break;
     }
-    if (now.readable && now.signature == record.loaded) {
-        return {NoteNow::unchanged};
+    return facts;
+}
+
+RecordFacts factsOf(const RecoveryRecord& record) {
+    std::optional<RecordFacts> facts = askWithin<RecordFacts>(
+        notePatience, [note = record.notePath, loaded = record.loaded, at = record.writtenAt,
+                       copy = record.keptCopy] { return askRecordFacts(note, loaded, at, copy); });
+    if (facts) {
+        return *facts;
     }
-    // A record is written a second or more after the text last changed, so
-    // a note written in that second or later holds a save that came after.
-    const FsFileFacts facts = fsFileFacts(record.notePath);
-    if (facts.status.ok && facts.lastWritten >= record.writtenAt) {
-        return {NoteNow::newer, facts.lastWritten};
+    RecordFacts unanswered;
+    unanswered.copyStands = !record.keptCopy.empty(); // nothing is known gone
+    if (!record.notePath.empty()) {
+        unanswered.note.now = NoteNow::unreachable;
+        unanswered.note.why = noAnswer;
     }
-    return {NoteNow::changed};
+    return unanswered;
 }
 
 // A path the program could hand to the system; a record whose note has none
@@ -77,13 +119,14 @@ void setAside(AbandonedRecord& record, RestoreNotice& notice, bool endedProgram)
     notice.setAside.push_back(SetAside{moved ? to : record.path, endedProgram});
 }
 
+// Told by the paths alone: the note may be on a volume that does not answer.
 void selectInListWhenThere(const std::string& path) {
     if (path.empty()) {
         return;
     }
     try {
         const std::string name(baseName(path));
-        if (sameFilePath(path, joinPath({notesDir, name}))) {
+        if (samePathText(path, joinPath({notesDir, name}))) {
             (void)selectNoteInList(name); // a note not listed stays unselected
         }
     } catch (const std::bad_alloc&) {
@@ -95,13 +138,17 @@ void selectInListWhenThere(const std::string& path) {
 // when the editor could not take it (nothing changed then, or the editor was
 // emptied). Nothing after the editor took the text throws.
 bool putBack(const RecoveryRecord& record, RestoreNotice& notice) {
+    const RecordFacts facts = factsOf(record);
     PendingKeptCopy keptCopy;
-    if (!record.keptCopy.empty() && !fileNow(record.keptCopy).missing) {
+    if (facts.copyStands) {
         keptCopy = PendingKeptCopy{record.notePath, record.keptCopy};
     }
     // A save cut short wrote the note just after its record: that note is
     // not newer than the text.
-    const NoteState note = keptCopy.copy.empty() ? noteStateFor(record) : NoteState{};
+    NoteState note = facts.note;
+    if (!keptCopy.copy.empty()) {
+        note.now = NoteNow::notAsked;
+    }
     const bool asUntitled = note.now == NoteNow::newer;
     std::optional<FileToShow> file;
     std::string editorText;
@@ -110,12 +157,13 @@ bool putBack(const RecoveryRecord& record, RestoreNotice& notice) {
         editorText = toEditorLineEnds(record.text);
         file.emplace(prepareFileToShow(asUntitled ? std::string() : record.notePath, false,
                                        asUntitled ? NoteSignature{} : record.loaded));
-        file->encrypted = !asUntitled && isOrWouldBeEncrypted(record.notePath);
+        file->encrypted = !asUntitled && note.encrypted;
         told.restored = true;
         told.noteName = std::string(baseName(record.notePath));
         told.writtenAt = record.writtenAt;
         told.noteNow = note.now;
         told.noteWrittenAt = note.writtenAt;
+        told.noteWhyUnreachable = note.why;
         told.keptCopy = keptCopy.copy;
     } catch (const std::bad_alloc&) {
         return false;
@@ -136,7 +184,9 @@ bool putBack(const RecoveryRecord& record, RestoreNotice& notice) {
 // held meanwhile, so that a save of the note this run removes both.
 void tellTornNote(AbandonedRecord& record, RestoreNotice& notice) {
     const RecoveryRecord& torn = record.header.record;
-    if (fileNow(torn.keptCopy).missing) {
+    const std::optional<bool> stands =
+        askWithin<bool>(notePatience, [copy = torn.keptCopy] { return standsThere(copy); });
+    if (stands == false) {
         (void)removeRecord(record.slot);
         releaseSlot(record.slot);
         return;

@@ -42,6 +42,11 @@ std::string notePart(const RestoreNotice& notice) {
                " has changed on disk since. Saving replaces what it holds now with this text.";
     case NoteNow::gone:
         return "\n\n" + quoted(notice.noteName) + " is no longer on disk. Saving writes it again.";
+    case NoteNow::unreachable:
+        return "\n\n" + quoted(notice.noteName) + " cannot be reached now (" +
+               notice.noteWhyUnreachable +
+               "). Saving writes it there once it can be reached, and replaces what it holds "
+               "then with this text.";
     case NoteNow::notAsked:
     case NoteNow::newer:
     case NoteNow::unchanged: return {};
@@ -134,7 +139,7 @@ bool restoreNoticeWarns(const RestoreNotice& notice) {
     return !notice.setAside.empty() || !notice.notReadNow.empty() || !notice.tornNotes.empty() ||
            !notice.notPutBack.empty() || !notice.keptCopy.empty() ||
            notice.noteNow == NoteNow::changed || notice.noteNow == NoteNow::newer ||
-           notice.noteNow == NoteNow::gone;
+           notice.noteNow == NoteNow::gone || notice.noteNow == NoteNow::unreachable;
 }
 
 std::string tornNoteKeptText(const std::string& noteName, const std::string& failure,

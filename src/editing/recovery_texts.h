@@ -15,7 +15,8 @@ enum class NoteNow {
     // something else: a save after that time (whose record could not be
     // removed), so what the note holds is newer than this text.
     newer,
-    gone, // nothing stands there any more
+    gone,        // nothing stands there any more
+    unreachable, // it cannot be asked now (its share or drive does not answer)
 };
 
 // A record that will not be put back by itself, and why.
@@ -44,6 +45,7 @@ struct RestoreNotice {
     std::int64_t writtenAt = 0; // when the text was last kept
     NoteNow noteNow = NoteNow::notAsked;
     std::int64_t noteWrittenAt = 0; // when the note was last written, for NoteNow::newer
+    std::string noteWhyUnreachable; // for NoteNow::unreachable
     std::string keptCopy;           // a save cut short left the note's old text here
     int waiting = 0;                // more records that come back at the next starts
     std::vector<SetAside> setAside;

@@ -102,6 +102,10 @@ WriteOutcome writeNote(std::string_view path, std::string editorText,
     }
 }
 
+bool samePathText(std::string_view a, std::string_view b) {
+    return comparablePath(a) == comparablePath(b);
+}
+
 bool sameFilePath(std::string_view a, std::string_view b) {
     if (const std::optional<bool> same = fsSameFile(a, b)) {
         return *same;

@@ -24,6 +24,10 @@ struct ReadOutcome {
 // Never throws: running out of memory is a read failure like any other.
 ReadOutcome readNote(std::string_view path);
 
+// Whether two paths are one path as Windows matches names (ASCII letters in
+// any case, either slash), asking the system nothing.
+bool samePathText(std::string_view a, std::string_view b);
+
 // Whether two paths name the same file: by the file's identity when both
 // exist (another case, a short name, other slashes or a link all reach it),
 // else by the full paths as Windows matches names (ASCII letters in any case).
