@@ -35,6 +35,17 @@ TEST_F(PrivateFolderPosixTest, IsTheUsersAloneAndAWiderOneIsNarrowed) {
     EXPECT_EQ(ownModeOf(folder), 0700u);
 }
 
+// Whoever owns the folder may change its mode, whatever it is.
+TEST_F(PrivateFolderPosixTest, AFolderAnotherUserOwnsIsRefused) {
+    const fs::path folder = root / "Recovery";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_EQ(::chown(folder.c_str(), 1234, 1234), 0) << "the tests run as root";
+    const FsStatus made = fsCreatePrivateFolder(pathText(folder));
+    EXPECT_FALSE(made.ok);
+    EXPECT_EQ(made.code, errorAccessDenied);
+}
+
 TEST_F(PrivateFolderPosixTest, ALinkOrAReadOnlyParentIsRefused) {
     fs::create_directories(root / "elsewhere");
     fs::create_directory_symlink(root / "elsewhere", root / "link");

@@ -13,6 +13,8 @@
 #include <windows.h>
 
 #include <new>
+#include <sddl.h>
+#include <string_view>
 #include <vector>
 
 namespace store_test {
@@ -79,6 +81,139 @@ TEST_F(RecoveryFolderWindowsTest, AMarkHeldIsRefusedToEveryOtherOpen) {
     EXPECT_EQ(other, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     fsReleaseHeldFile(held);
+}
+
+// ---- The private folder's owner and protection, staged ----------------------------------
+
+// A system staged through the store's seams for the private folder: the
+// folder's rules read back with the owner `owner` (the system's own when
+// empty) and protected only once they were set protected; setting them is
+// recorded, and kept by the stage alone.
+struct FolderStage {
+    std::vector<BYTE> owner;
+    bool keepsProtection = true;
+    bool setIsRefused = false;
+    bool protectedNow = false;
+    std::vector<SECURITY_INFORMATION> sets;
+};
+FolderStage folderStage;
+
+BOOL WINAPI stagedFolderSecurity(HANDLE file, SECURITY_INFORMATION what,
+                                 PSECURITY_DESCRIPTOR descriptor, DWORD size, LPDWORD needed) {
+    DWORD realSize = 0;
+    (void)GetKernelObjectSecurity(file, what, nullptr, 0, &realSize);
+    std::vector<BYTE> real(realSize);
+    if (realSize == 0 || !GetKernelObjectSecurity(file, what, real.data(), realSize, &realSize)) {
+        return FALSE;
+    }
+    // Made absolute, given the stage's owner and protection, made whole again.
+    DWORD absoluteSize = 0, daclSize = 0, saclSize = 0, ownerSize = 0, groupSize = 0;
+    (void)MakeAbsoluteSD(real.data(), nullptr, &absoluteSize, nullptr, &daclSize, nullptr,
+                         &saclSize, nullptr, &ownerSize, nullptr, &groupSize);
+    std::vector<BYTE> absolute(absoluteSize), dacl(daclSize), sacl(saclSize), owner(ownerSize),
+        group(groupSize);
+    if (!MakeAbsoluteSD(real.data(), absolute.data(), &absoluteSize,
+                        reinterpret_cast<PACL>(dacl.data()), &daclSize,
+                        reinterpret_cast<PACL>(sacl.data()), &saclSize, owner.data(), &ownerSize,
+                        group.data(), &groupSize)) {
+        return FALSE;
+    }
+    if (!folderStage.owner.empty()) {
+        SetSecurityDescriptorOwner(absolute.data(), folderStage.owner.data(), FALSE);
+    }
+    SetSecurityDescriptorControl(absolute.data(), SE_DACL_PROTECTED,
+                                 folderStage.protectedNow ? SE_DACL_PROTECTED : 0);
+    *needed = size;
+    if (!MakeSelfRelativeSD(absolute.data(), descriptor, needed)) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD WINAPI stagedFolderSet(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION what, PSID, PSID, PACL,
+                             PACL) {
+    folderStage.sets.push_back(what);
+    if (folderStage.setIsRefused) {
+        return ERROR_ACCESS_DENIED;
+    }
+    folderStage.protectedNow = (what & PROTECTED_DACL_SECURITY_INFORMATION) != 0;
+    return ERROR_SUCCESS;
+}
+
+class PrivateFolderStagedTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        folderStage = FolderStage{};
+    }
+    FsStatus make() { return fsCreatePrivateFolder(pathText(root / "Recovery")); }
+
+    StagedSeam<decltype(getSecurityForSave)> reading{getSecurityForSave, stagedFolderSecurity};
+    StagedSeam<decltype(setSecurityInfoForPrivate)> setting{setSecurityInfoForPrivate,
+                                                            stagedFolderSet};
+    StagedSeam<decltype(protectionKeptForPrivate)> protection{
+        protectionKeptForPrivate, +[](const std::wstring&) { return folderStage.keepsProtection; }};
+};
+
+std::vector<BYTE> wellKnown(WELL_KNOWN_SID_TYPE kind) {
+    DWORD size = SECURITY_MAX_SID_SIZE;
+    std::vector<BYTE> sid(size);
+    EXPECT_TRUE(CreateWellKnownSid(kind, nullptr, sid.data(), &size));
+    sid.resize(size);
+    return sid;
+}
+
+// Whoever owns the folder may change its rules, whatever they say: only the
+// user, the system or the administrators may.
+TEST_F(PrivateFolderStagedTest, IsOwnedByTheUserTheSystemOrTheAdministrators) {
+    PSID anotherUser = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(L"S-1-5-21-1-2-3-1001", &anotherUser));
+    const std::vector<BYTE> another(static_cast<BYTE*>(anotherUser),
+                                    static_cast<BYTE*>(anotherUser) + GetLengthSid(anotherUser));
+    LocalFree(anotherUser);
+    const std::vector<std::pair<const char*, std::vector<BYTE>>> owners{
+        {"the user", userSid()},
+        {"the system", wellKnown(WinLocalSystemSid)},
+        {"the administrators", wellKnown(WinBuiltinAdministratorsSid)},
+        {"everyone", wellKnown(WinWorldSid)},
+        {"another user", another},
+    };
+    for (const auto& [who, owner] : owners) {
+        SCOPED_TRACE(who);
+        folderStage = FolderStage{};
+        folderStage.owner = owner;
+        folderStage.protectedNow = true;
+        const FsStatus made = make();
+        const bool mayOwn =
+            std::string_view(who) != "everyone" && std::string_view(who) != "another user";
+        EXPECT_EQ(made.ok, mayOwn);
+        if (!mayOwn) {
+            EXPECT_EQ(made.code, errorAccessDenied);
+        }
+    }
+}
+
+// Rules that are not protected take in what the folders above give their
+// contents: where the system keeps protection, they are set protected, with
+// the call that carries them on to the files already inside, and a folder
+// whose rules cannot be set so is not private. Where it keeps none (Wine),
+// the rules are taken as they read.
+TEST_F(PrivateFolderStagedTest, IsProtectedFromTheRulesAboveWhereTheSystemKeepsThat) {
+    EXPECT_TRUE(make().ok);
+    ASSERT_EQ(folderStage.sets.size(), 1u);
+    EXPECT_EQ(folderStage.sets.front(), SECURITY_INFORMATION{DACL_SECURITY_INFORMATION |
+                                                             PROTECTED_DACL_SECURITY_INFORMATION});
+
+    folderStage = FolderStage{};
+    folderStage.setIsRefused = true;
+    const FsStatus refused = make();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.code, errorAccessDenied);
+
+    folderStage = FolderStage{};
+    folderStage.keepsProtection = false;
+    EXPECT_TRUE(make().ok);
+    EXPECT_TRUE(folderStage.sets.empty()) << "rules that read private are left as they are";
 }
 
 // Another program holds the record: without delete sharing its removal is

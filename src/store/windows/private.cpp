@@ -2,7 +2,10 @@
 // system may use (a protected DACL, inherited by its files), and a file held
 // open without sharing, which the system closes, and so deletes, however the
 // process ends.
+#include "store/random_names.h"
 #include "store/windows/support.h"
+
+#include <aclapi.h>
 
 #include <vector>
 
@@ -62,27 +65,61 @@ bool describeUserAlone(UserAloneRules& rules, DWORD rights, DWORD inheritance) {
 
 namespace {
 
-// Whether the folder lets nobody in but the user and the system, as the
-// system reads its rules back. No DACL at all lets everyone in.
-bool isPrivate(const std::wstring& folder, const UserAloneRules& rule) {
+// The folder's owner and rules as the system reads them back through its
+// handle, with the DACL's protection.
+struct FolderRules {
+    bool read = false;
+    std::vector<BYTE> record;
+    PSID owner = nullptr;
+    PACL dacl = nullptr; // null for no DACL or a NULL DACL, both letting everyone in
+    bool isProtected = false;
+};
+
+FolderRules rulesOf(HANDLE folder) {
+    FolderRules rules;
+    constexpr SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
     DWORD needed = 0;
-    (void)GetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
-    if (needed == 0) {
-        return false;
-    }
-    std::vector<BYTE> record(needed);
+    (void)getSecurityForSave(folder, what, nullptr, 0, &needed); // asks the size
+    rules.record.resize(needed);
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
-    PACL dacl = nullptr;
-    if (!GetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, record.data(), needed,
-                          &needed) ||
-        !GetSecurityDescriptorDacl(record.data(), &present, &dacl, &defaulted) || !present ||
-        dacl == nullptr) {
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    rules.read =
+        needed != 0 && getSecurityForSave(folder, what, rules.record.data(), needed, &needed) &&
+        GetSecurityDescriptorOwner(rules.record.data(), &rules.owner, &defaulted) &&
+        GetSecurityDescriptorDacl(rules.record.data(), &present, &rules.dacl, &defaulted) &&
+        GetSecurityDescriptorControl(rules.record.data(), &control, &revision);
+    if (!present) {
+        rules.dacl = nullptr;
+    }
+    rules.isProtected = (control & SE_DACL_PROTECTED) != 0;
+    return rules;
+}
+
+bool isSid(PSID sid, WELL_KNOWN_SID_TYPE kind) {
+    DWORD size = SECURITY_MAX_SID_SIZE;
+    SidBytes known(size);
+    return CreateWellKnownSid(kind, nullptr, known.data(), &size) && EqualSid(sid, known.data());
+}
+
+// Only the user, the system or the administrators may own it: an owner may
+// always change the rules, whatever they say.
+bool hasAPrivateOwner(const FolderRules& rules, const UserAloneRules& alone) {
+    return rules.owner != nullptr && IsValidSid(rules.owner) &&
+           (EqualSid(rules.owner, const_cast<BYTE*>(alone.user.data())) ||
+            isSid(rules.owner, WinLocalSystemSid) ||
+            isSid(rules.owner, WinBuiltinAdministratorsSid));
+}
+
+// Every rule that lets someone in names the user or the system.
+bool letsInNobodyElse(const FolderRules& rules, const UserAloneRules& alone) {
+    if (rules.dacl == nullptr) {
         return false;
     }
-    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    for (DWORD i = 0; i < rules.dacl->AceCount; ++i) {
         void* ace = nullptr;
-        if (!GetAce(dacl, i, &ace)) {
+        if (!GetAce(rules.dacl, i, &ace)) {
             return false;
         }
         const BYTE type = static_cast<const ACE_HEADER*>(ace)->AceType;
@@ -93,12 +130,65 @@ bool isPrivate(const std::wstring& folder, const UserAloneRules& rule) {
             return false;
         }
         const PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
-        if (!EqualSid(sid, const_cast<BYTE*>(rule.user.data())) &&
-            !EqualSid(sid, const_cast<BYTE*>(rule.system.data()))) {
+        if (!EqualSid(sid, const_cast<BYTE*>(alone.user.data())) &&
+            !EqualSid(sid, const_cast<BYTE*>(alone.system.data()))) {
             return false;
         }
     }
     return true;
+}
+
+// Whether the system keeps a DACL's protection from inheritance, tried on a
+// scratch file in the folder, gone once closed: Wine keeps none (its rules
+// are the Unix mode, which has no inheritance to be protected from).
+bool keepsProtection(const std::wstring& folder) {
+    const std::optional<std::wstring> scratch =
+        toWide(fromWide(folder.data(), folder.size()) + "\\.~vn" + randomHex() + ".witness");
+    const HANDLE file = scratch
+                            ? CreateFileW(scratch->c_str(), READ_CONTROL | WRITE_DAC | DELETE, 0,
+                                          nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr)
+                            : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE) {
+        return true; // not known: the protection is asked for
+    }
+    UserAloneRules rules;
+    bool kept = true;
+    if (describeUserAlone(rules, FILE_ALL_ACCESS, 0) &&
+        SetKernelObjectSecurity(file,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                &rules.descriptor)) {
+        DWORD needed = 0;
+        (void)GetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+        std::vector<BYTE> record(needed);
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        kept = needed != 0 &&
+               GetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, record.data(), needed,
+                                       &needed) &&
+               GetSecurityDescriptorControl(record.data(), &control, &revision) &&
+               (control & SE_DACL_PROTECTED) != 0;
+    }
+    CloseHandle(file);
+    return kept;
+}
+
+// Private: owned by the user (or the system or the administrators), letting
+// in nobody else, and protected from the rules of the folders above, where
+// the system keeps such protection at all.
+bool isPrivate(HANDLE handle, const std::wstring& folder, const UserAloneRules& alone,
+               bool& askedWhetherKept, bool& kept) {
+    const FolderRules rules = rulesOf(handle);
+    if (!rules.read || !hasAPrivateOwner(rules, alone) || !letsInNobodyElse(rules, alone)) {
+        return false;
+    }
+    if (rules.isProtected) {
+        return true;
+    }
+    if (!askedWhetherKept) {
+        askedWhetherKept = true;
+        kept = protectionKeptForPrivate(folder);
+    }
+    return !kept;
 }
 
 FsStatus createPrivateFolder(const std::wstring& path) {
@@ -112,13 +202,12 @@ FsStatus createPrivateFolder(const std::wstring& path) {
     }
     // The user and the system may do everything, in the folder and in all it
     // holds; nobody else may do anything.
-    UserAloneRules rule;
-    if (!describeUserAlone(rule, FILE_ALL_ACCESS, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) {
+    UserAloneRules alone;
+    if (!describeUserAlone(alone, FILE_ALL_ACCESS, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) {
         return lastFailure(FsStep::create);
     }
-    SECURITY_DESCRIPTOR& descriptor = rule.descriptor;
     const std::wstring folder = systemPath(path);
-    SECURITY_ATTRIBUTES security{sizeof security, &descriptor, FALSE};
+    SECURITY_ATTRIBUTES security{sizeof security, &alone.descriptor, FALSE};
     if (!CreateDirectoryW(folder.c_str(), &security)) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(folder.c_str());
@@ -131,18 +220,34 @@ FsStatus createPrivateFolder(const std::wstring& path) {
             return fsFailure(FsStep::create, ERROR_ACCESS_DENIED);
         }
     }
-    if (!isPrivate(folder, rule)) {
-        (void)SetFileSecurityW(folder.c_str(),
-                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                               &descriptor); // read back below
-        if (!isPrivate(folder, rule)) {
-            return fsFailure(FsStep::create, ERROR_ACCESS_DENIED);
-        }
+    const HANDLE handle =
+        CreateFileW(folder.c_str(), READ_CONTROL | WRITE_DAC,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return lastFailure(FsStep::create);
     }
-    return {};
+    bool askedWhetherKept = false;
+    bool kept = true;
+    bool isPrivateNow = isPrivate(handle, folder, alone, askedWhetherKept, kept);
+    if (!isPrivateNow) {
+        // SetSecurityInfo, unlike SetFileSecurityW, carries the rules that
+        // are inherited on to the files and folders already inside.
+        (void)setSecurityInfoForPrivate(
+            handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+            nullptr, nullptr, reinterpret_cast<PACL>(alone.dacl.data()),
+            nullptr); // read back below
+        isPrivateNow = isPrivate(handle, folder, alone, askedWhetherKept, kept);
+    }
+    CloseHandle(handle);
+    return isPrivateNow ? FsStatus{} : fsFailure(FsStep::create, ERROR_ACCESS_DENIED);
 }
 
 } // namespace
+
+DWORD(WINAPI* setSecurityInfoForPrivate)
+(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL) = SetSecurityInfo;
+bool (*protectionKeptForPrivate)(const std::wstring& folder) = keepsProtection;
 
 FsStatus fsCreatePrivateFolder(std::string_view path) {
     return withWidePath(path, FsStep::create, createPrivateFolder);

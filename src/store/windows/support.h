@@ -10,6 +10,8 @@
 #endif
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include "store/fs.h"
 
 #include <array>
@@ -148,6 +150,15 @@ extern BOOL(WINAPI* deleteFileForSave)(LPCWSTR path);
 // with FileDispositionInfo.
 extern BOOL(WINAPI* deleteByHandleForSave)(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind,
                                            LPVOID information, DWORD size);
+
+// Setting the private folder's rules so that they reach the files inside:
+// SetSecurityInfo.
+extern DWORD(WINAPI* setSecurityInfoForPrivate)(HANDLE object, SE_OBJECT_TYPE kind,
+                                                SECURITY_INFORMATION what, PSID owner, PSID group,
+                                                PACL dacl, PACL sacl);
+// Whether the system keeps a DACL's protection from inheritance, tried in a
+// folder (a scratch file's rules set and read back).
+extern bool (*protectionKeptForPrivate)(const std::wstring& folder);
 
 // Forgets which volumes were found to lack the rename with POSIX semantics,
 // and which volume each folder is on, so that a test staging volumes starts
