@@ -126,6 +126,16 @@ TEST_F(Recovery, NoRecordBeforeTypingPausesAndNoneOnceTheTextIsDropped) {
              user.clickListItem("Ideas.md");
              answerSavePrompt("Welcome.md", IDNO);
          }},
+        {"No at the prompt of New",
+         [this] {
+             user.chooseMenu("File", "New");
+             answerSavePrompt("Welcome.md", IDNO);
+         }},
+        {"No at the prompt of New Note in Folder",
+         [this] {
+             user.chooseMenu("File", "New Note in Folder");
+             answerSavePrompt("Welcome.md", IDNO);
+         }},
         {"Yes to Delete",
          [this] {
              user.chooseMenu("File", "Delete Current Note");

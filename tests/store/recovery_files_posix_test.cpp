@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <new>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,31 @@ TEST_F(HeldFilePosixTest, AKilledHolderLetsGoOfIt) {
     fsReleaseHeldFile(taken);
     close(ready[0]);
     close(ready[1]);
+}
+
+// The mark's holder lets go of it (removing its name) just after another
+// opened it and before that one locks it: the other must not take the old,
+// nameless file for the mark, or a third would take the new one as well.
+FsHeldFile letGoOfInBetween;
+int lockAfterTheHolderLetsGo(int fd, int operation) {
+    if (letGoOfInBetween.handle != -1) {
+        fsReleaseHeldFile(letGoOfInBetween);
+    }
+    return ::flock(fd, operation);
+}
+
+TEST_F(HeldFilePosixTest, AMarkLetGoOfBetweenOpeningAndLockingIsTakenAfresh) {
+    const std::string path = pathText(root / "window.lock");
+    letGoOfInBetween = fsHoldFile(path);
+    ASSERT_TRUE(letGoOfInBetween.status.ok);
+    lockForHold = lockAfterTheHolderLetsGo;
+    FsHeldFile second = fsHoldFile(path);
+    lockForHold = ::flock;
+    ASSERT_TRUE(second.status.ok);
+    const FsHeldFile third = fsHoldFile(path);
+    EXPECT_FALSE(third.status.ok) << "two holders of one mark";
+    EXPECT_EQ(third.status.code, errorSharingViolation);
+    fsReleaseHeldFile(second);
 }
 
 using RecordPosixTest = StoreTest;

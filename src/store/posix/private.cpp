@@ -72,7 +72,7 @@ FsHeldFile fsHoldFile(std::string_view path) {
             held.status = errnoFailure(FsStep::open, errno, held.path);
             return held;
         }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (lockForHold(fd, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
             close(fd);
             held.status = err == EWOULDBLOCK ? fsFailure(FsStep::open, errorSharingViolation)

@@ -4,6 +4,7 @@
 #include "store/save_steps.h"
 
 #include <cerrno>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +133,7 @@ FsStatus syncAndClose(int fd, const std::string& posixPath) {
 }
 
 ssize_t (*writeForSave)(int, const void*, std::size_t) = ::write;
+int (*lockForHold)(int, int) = ::flock;
 
 int descriptor(const SaveFile& file) {
     return static_cast<int>(file.handle);

@@ -30,6 +30,8 @@ FsStatus errnoFailure(FsStep step, int err, const std::string& posixPath);
 FsStatus writeAll(int fd, std::string_view bytes, const std::string& posixPath);
 // The write(2) writeAll calls, unless a test puts another in its place.
 extern ssize_t (*writeForSave)(int fd, const void* bytes, std::size_t count);
+// The flock(2) fsHoldFile takes a mark with, likewise.
+extern int (*lockForHold)(int fd, int operation);
 // Reads from the descriptor's position to the end of its file, `sizeHint`
 // bytes expected; false on a failed read, with its errno in `readError`.
 bool readDescriptorToEnd(int fd, std::size_t sizeHint, std::string& bytes, int& readError);
