@@ -265,8 +265,8 @@ TEST_F(RecoveryFolderWindowsTest, ARecordIsStoredBeforeItsRenameAndTheRenameAfte
 }
 
 // A program holds the old record without letting it be deleted, so the new
-// one cannot take its place: the new one stays whole beside it, and the next
-// start takes it as the newer.
+// one cannot take its place: the new one stays whole beside it, which counts
+// as kept, and the next start takes it as the newer.
 TEST_F(RecoveryFolderWindowsTest, ARecordThatCannotTakeTheOldOnesPlaceStaysWhole) {
     const fs::path folder = root / "Recovery";
     ASSERT_TRUE(prepareRecoveryFolder(pathText(folder)).ok);
@@ -282,7 +282,8 @@ TEST_F(RecoveryFolderWindowsTest, ARecordThatCannotTakeTheOldOnesPlaceStaysWhole
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     record.text = "new";
     record.writtenAt = 20;
-    EXPECT_FALSE(writeRecord(pathText(folder), slot.id, encodeRecord(record)).ok);
+    EXPECT_TRUE(writeRecord(pathText(folder), slot.id, encodeRecord(record)).ok)
+        << "kept, though not in the old one's place";
     CloseHandle(holder);
     EXPECT_EQ(readBytes(folder / (slot.id + ".tmp")), encodeRecord(record));
     releaseSlot(slot);

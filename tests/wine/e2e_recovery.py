@@ -12,7 +12,7 @@ import time
 from e2e_note_nature import BIG, BIG_SAVED, BIG_TEXT, BIG_TIMEOUT, NoteNatureStory, \
     keptCopyName, windowsProcessOf
 from folder_watch import FolderEvents
-from notes_program import APP, asInEditor, caption
+from notes_program import APP, asInEditor, caption, windowsPath
 from wine_desktop import StepFailed, waitFor
 
 PLAN = "plan.md"
@@ -169,6 +169,9 @@ class RecoveryStory(NoteNatureStory):
         # the umask. Others must not be able to reach into it.
         if modes["Recovery"] & 0o007:
             raise StepFailed("others may reach into the recovery folder")
+        # Others may not read the record itself, whatever its folder lets in.
+        if modes["the record"] & 0o007:
+            raise StepFailed("others may read the record")
         expected = TYPED.encode("ascii") + PLAN_TEXT
         if record["text"] != expected:
             raise StepFailed(f"the record holds {record['text']!r}, expected {expected!r}")
@@ -306,6 +309,98 @@ class RecoveryStory(NoteNatureStory):
         self.expectRecoveryFolderEmpty()
 
 
+    def heldByAnotherProgram(self, path):
+        """While another program holds the file open, as a virus scanner or a
+        backup agent does, sharing reading and writing but not its
+        deletion."""
+        story = self
+
+        class Held:
+            def __enter__(self):
+                self.release = os.path.join(story.desktop.run_dir, "release-record")
+                for stale in (self.release, story.holderLog()):
+                    if os.path.exists(stale):
+                        os.remove(stale)
+                self.holder = story.desktop.launch(
+                    story.helper("hold_file.exe"), windowsPath(path), windowsPath(self.release),
+                    "rw", name="hold_file")
+                deadline = time.monotonic() + 60
+                while "held" not in story.holderSaid():
+                    if time.monotonic() > deadline:
+                        raise StepFailed(f"hold_file said {story.holderSaid()} in 60 s")
+                    time.sleep(0.1)
+                return self
+
+            def letGo(self):
+                if self.holder:
+                    open(self.release, "w").close()
+                    if self.holder.waitExit() != 0:
+                        raise StepFailed("hold_file did not end cleanly")
+                    self.holder = None
+
+            def __exit__(self, *failure):
+                self.letGo()
+
+        return Held()
+
+    def aRecordHeldWhenTheNoteIsSavedIsNotOfferedAgain(self):
+        """Another program holds the kept text when the user types more and
+        saves, so that its record cannot be removed; after a normal close the
+        next starts offer nothing, and the record goes once it is let go of."""
+        self.startClean({PLAN: PLAN_TEXT})
+        self.chooseListed(PLAN, [PLAN])
+        self.waitCaptionWithoutBox(caption(PLAN))
+        self.clickEditor()
+        self.desktop.keys(self.window, "ctrl+Home")
+        self.desktop.type(self.window, TYPED)
+        self.waitRecordHolding(TYPED.encode("ascii"))
+        record = os.path.join(self.recovery, self.records()[0])
+        with self.heldByAnotherProgram(record) as held:
+            self.desktop.type(self.window, "and saved ")
+            self.desktop.keys(self.window, "ctrl+s")
+            self.waitCaptionWithoutBox(caption(PLAN))
+            self.expectNote(PLAN, TYPED.encode("ascii") + b"and saved " + PLAN_TEXT)
+            self.closeClean()
+            if not os.path.exists(record):
+                raise StepFailed("the held record went, though another program holds it")
+            self.launch()
+            self.expectNoBoxFor(3.0)
+            self.waitCaption(caption(""))
+            self.closeClean()
+            held.letGo()
+        self.launch()
+        self.expectNoBoxFor(3.0)
+        self.waitCaption(caption(""))
+        self.closeClean()
+        self.expectRecoveryFolderEmpty()
+
+    def aSaveCutShortThenNoLeavesTheNoteWhole(self):
+        """A kill in the middle of an in-place save, a restart that gives the
+        new text back, and No at the close: the note holds its whole old text
+        again, still one file with its second name, and nothing is left."""
+        self.startWith({BIG: BIG_TEXT}, [BIG])
+        for name in self.records(""):
+            os.remove(os.path.join(self.recovery, name))
+        self.openAndType(BIG, BIG_TIMEOUT)
+        events = FolderEvents(self.notes).start()
+        try:
+            self.killWhen(lambda seen: any("modify" in words and name == BIG
+                                           for _, words, name in seen), events,
+                          lambda: self.desktop.keys(self.window, "ctrl+s"))
+        finally:
+            events.stop()
+        self.launchRestoring(caption(BIG, modified=True), "was cut short")
+        self.closeWithNo()
+        self.expectNote(BIG, BIG_TEXT)
+        left = sorted(set(os.listdir(self.notes)) - {BIG})
+        if left:
+            raise StepFailed(f"after No {left} is left beside {BIG}")
+        second = os.stat(self.secondName(BIG))
+        if (second.st_ino, second.st_nlink) != (os.stat(self.notePath(BIG)).st_ino, 2):
+            raise StepFailed(f"{BIG} and its second name are no longer one file")
+        self.expectRecoveryFolderEmpty()
+
+
 def recoveryStories(desktop, exe, helpers):
     story = RecoveryStory(desktop, exe, helpers)
     return [
@@ -324,4 +419,10 @@ def recoveryStories(desktop, exe, helpers):
         [("unsaved text: a kill in the middle of an in-place save of a note with a second "
           "name gives back the new text, and after the save no kept copy remains",
           story.aSaveCutShortInPlaceGivesBackTheNewText)],
+        [("unsaved text: a kill in the middle of an in-place save, a restart and No at the "
+          "close leave the note whole with its old text and no kept copy",
+          story.aSaveCutShortThenNoLeavesTheNoteWhole)],
+        [("unsaved text: a record another program holds when the note is saved is not "
+          "offered as unsaved changes after a normal close, and goes once let go of",
+          story.aRecordHeldWhenTheNoteIsSavedIsNotOfferedAgain)],
     ]

@@ -321,7 +321,11 @@ FsStatus writePieces(const std::string& folder, const std::string& id, bool encr
     if (!recordMayReplaceOld()) {
         return fsFailure(FsStep::write, errorIoDevice);
     }
-    return renameRecordOver(record.file, slotFile(folder, id, recordSuffix)).status;
+    const RenameResult renamed = renameRecordOver(record.file, slotFile(folder, id, recordSuffix));
+    // Another program holds the old record, so that the new one cannot take
+    // its place now: the new one is kept all the same, whole beside it, and
+    // the next start takes it as the newer.
+    return !renamed.status.ok && isHeldByAnother(renamed.status) ? FsStatus{} : renamed.status;
 }
 
 } // namespace
