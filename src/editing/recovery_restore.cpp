@@ -63,10 +63,10 @@ RecordFacts askRecordFacts(const std::string& notePath, const NoteSignature& loa
         facts.note.why = now.why.message;
         break;
     case NoteAnswer::changed:
-        // A record is written a second or more after the text last changed,
-        // so a note written in that second or later holds a save that came
-        // after it.
-        facts.note.now = now.lastWritten >= writtenAt ? NoteNow::newer : NoteNow::changed;
+        // A note written in a later second than the record holds a save
+        // that came after it (times are whole seconds: within the same one
+        // the note may have changed before the text was kept).
+        facts.note.now = now.lastWritten > writtenAt ? NoteNow::newer : NoteNow::changed;
         facts.note.writtenAt = now.lastWritten;
         break;
     }

@@ -11,9 +11,9 @@ enum class NoteNow {
     notAsked,  // an untitled text, or a note whose earlier bytes are not known
     unchanged, // it still holds what it held when the text last matched it
     changed,   // someone wrote to it since
-    // It was written at or after the time the text was kept, and holds
-    // something else: a save after that time (whose record could not be
-    // removed), so what the note holds is newer than this text.
+    // It was written after the time the text was kept, and holds something
+    // else: a save after that time (whose record could not be removed), so
+    // what the note holds is newer than this text.
     newer,
     gone,        // nothing stands there any more
     unreachable, // it cannot be asked now (its share or drive does not answer)

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
 namespace scenario {
 
@@ -228,21 +229,47 @@ void StressRun::checkNoStrayFiles() {
     }
 }
 
+namespace {
+
+// A text kept before its note was written again (files change behind the
+// program) comes back untitled: the note, written in a later second than
+// the record, holds something else.
+bool noteNewerThan(const RecoveryRecord& record) {
+    if (record.notePath.empty() || !record.loaded.known || !record.keptCopy.empty()) {
+        return false;
+    }
+    const std::optional<std::string> now = bytesAt(record.notePath);
+    struct stat info {};
+    std::string posixPath = record.notePath;
+    std::replace(posixPath.begin(), posixPath.end(), '\\', '/');
+    return now && signatureOf(*now) != record.loaded && ::stat(posixPath.c_str(), &info) == 0 &&
+           info.st_mtim.tv_sec > record.writtenAt;
+}
+
+} // namespace
+
 StressRun::AfterKill StressRun::expectedAfterKill() const {
     AfterKill after;
     const std::filesystem::path folder = recoveryFolderIn(world_.profile());
     // A record still marked as being put back counts as one whose restore
     // ended the program: it is set aside, and the start is plain.
-    const std::vector<std::string> records = namesIn(folder, ".vnrec");
+    // A torn note's record says only where an old text is; it brings back no text.
+    std::vector<DecodedRecord> records;
+    for (const std::string& name : namesIn(folder, ".vnrec")) {
+        DecodedRecord decoded = decodeRecord(readBytes(folder / name));
+        EXPECT_EQ(decoded.reading, RecordReading::whole) << "seed " << seed_ << ": " << name;
+        if (decoded.record.kind == RecordKind::unsavedText) {
+            records.push_back(std::move(decoded));
+        }
+    }
     if (records.size() > 1) {
         ADD_FAILURE() << "seed " << seed_ << ": one window left " << records.size() << " records";
     }
     if (records.size() == 1) {
-        const DecodedRecord decoded = decodeRecord(readBytes(folder / records.front()));
-        EXPECT_EQ(decoded.reading, RecordReading::whole) << "seed " << seed_;
+        const DecodedRecord& decoded = records.front();
         after.restores = true;
         after.editorText = editorFormOf(decoded.record.text);
-        after.file = decoded.record.notePath;
+        after.file = noteNewerThan(decoded.record) ? "" : decoded.record.notePath;
     }
     return after;
 }
@@ -255,6 +282,10 @@ void StressRun::checkRestored() {
     ++counts_[expected.restores ? "after a kill: the last record put back"
                                 : "after a kill: nothing kept, a plain start"];
     const Observed now = observe();
+    if (expected.restores && shadow_.wasLetGo(now.editorText)) {
+        reportProblem("after the kill the start put back \"" + now.editorText.substr(0, 60) +
+                      "\", a text the user let go of");
+    }
     if (!expected.restores) {
         if (!now.editorText.empty() || !now.currentFile.empty() || now.modified) {
             reportProblem("no record was left, yet the start did not begin empty and untitled");
@@ -274,7 +305,7 @@ void StressRun::checkRestored() {
 // A window that closed, or whose session ended, leaves no record and no mark.
 void StressRun::checkNoRecordsLeft() {
     const std::filesystem::path folder = recoveryFolderIn(world_.profile());
-    for (const char* suffix : {".vnrec", ".restoring", ".lock", ".tmp"}) {
+    for (const char* suffix : {".vnrec", ".restoring", ".lock", ".tmp", ".dropped"}) {
         for (const std::string& left : namesIn(folder, suffix)) {
             ADD_FAILURE() << "seed " << seed_ << ": the program ended normally and left " << left;
         }

@@ -80,6 +80,11 @@ void Shadow::programKilled() {
     programStarted();
 }
 
+bool Shadow::wasLetGo(const std::string& editorText) const {
+    const std::string bytes = fileByTheRules(editorText);
+    return std::find(letGoTexts_.begin(), letGoTexts_.end(), bytes) != letGoTexts_.end();
+}
+
 void Shadow::textRestored(const std::string& editorText) {
     stake_ = editorText;
     savedAt_.reset();
@@ -219,6 +224,7 @@ void Shadow::checkAfterAction(const Observed& now) {
             ++tally_.textsLeftSaved;
         } else if (letGo_) {
             ++tally_.textsLetGo[static_cast<std::size_t>(*letGo_)];
+            letGoTexts_.push_back(fileByTheRules(*stake_));
         } else {
             problem("the user's text " + excerpt(*stake_) + " is gone: the editor holds " +
                     excerpt(now.editorText) +
@@ -228,6 +234,13 @@ void Shadow::checkAfterAction(const Observed& now) {
         }
         stake_.reset();
         savedAt_.reset();
+    }
+    // A text the editor holds unsaved, however it got there (the user typed
+    // it again, a failed save left its note torn), may come back again.
+    if (now.modified) {
+        const std::string bytes = fileByTheRules(now.editorText);
+        letGoTexts_.erase(std::remove(letGoTexts_.begin(), letGoTexts_.end(), bytes),
+                          letGoTexts_.end());
     }
     if (hasUnsavedText() && !now.modified) {
         problem("the editor holds unsaved text " + excerpt(*stake_) +
@@ -246,6 +259,9 @@ void Shadow::checkAfterAction(const Observed& now) {
 
 void Shadow::checkAfterProgramEnded() {
     settleSave();
+    if (stake_ && !stillSafeOnDisk() && letGo_) {
+        letGoTexts_.push_back(fileByTheRules(*stake_));
+    }
     if (stake_ && !stillSafeOnDisk() && !letGo_) {
         problem("the program ended and the user's text " + excerpt(*stake_) + " is lost" +
                 (savedAt_ ? ": " + *savedAt_ + " holds " + describeBytes(bytesAt(*savedAt_))

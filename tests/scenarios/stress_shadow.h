@@ -3,6 +3,8 @@
 //  - nothing the user typed is lost unless they let it go in one of the
 //    ways of `waysToLetGo`: the text they last produced in the editor is
 //    still in the editor, or on disk in the file it was last saved to;
+//  - a text they let go never comes back as unsaved text after a kill
+//    (unless the editor held it unsaved again since);
 //  - the caption says what the document state says.
 #pragma once
 
@@ -86,6 +88,9 @@ public:
     void programKilled();
     // The start put back `editorText`, unsaved: it is at stake now.
     void textRestored(const std::string& editorText);
+    // Whether the user let go of this editor text, and the editor has not
+    // held it unsaved again since.
+    bool wasLetGo(const std::string& editorText) const;
     void filesChangedBehindTheProgram();
 
     void checkAfterAction(const Observed& now);
@@ -124,6 +129,9 @@ private:
     std::string editorBefore_;
     bool userMayEdit_ = false;
     std::optional<LetGo> letGo_; // how the user let the text go in this action
+    // Texts let go of and not held unsaved since, as the bytes a save writes
+    // (and a record keeps): the editor's line ends do not tell them apart.
+    std::vector<std::string> letGoTexts_;
     std::vector<std::string> problems_;
     Tally tally_;
 };
