@@ -17,9 +17,9 @@
 // text stored, or the old one put back. At every instant the note holds its
 // old or its new text, or the old text is whole in the kept copy.
 #include "store/device_names.h"
-#include "store/made_file.h"
 #include "store/random_names.h"
 #include "store/recovery/files.h"
+#include "store/save_files.h"
 #include "store/save_steps.h"
 #include "store/save_waits.h"
 #include "text/paths.h"
@@ -119,14 +119,6 @@ OpenedFile createUnderNewName(const std::string& folder, NameFor nameFor, Create
     }
     return made;
 }
-
-struct OpenNote {
-    SaveFile file;
-    OpenNote() = default;
-    OpenNote(const OpenNote&) = delete;
-    OpenNote& operator=(const OpenNote&) = delete;
-    ~OpenNote() { closeSaveFile(file); }
-};
 
 // ---- The rename ----------------------------------------------------------------------
 

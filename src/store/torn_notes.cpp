@@ -1,18 +1,10 @@
 #include "store/torn_notes.h"
 
-#include "store/save_steps.h"
+#include "store/save_files.h"
 
 #include <new>
 
 namespace {
-
-struct OpenedNote {
-    SaveFile file;
-    OpenedNote() = default;
-    OpenedNote(const OpenedNote&) = delete;
-    OpenedNote& operator=(const OpenedNote&) = delete;
-    ~OpenedNote() { closeSaveFile(file); }
-};
 
 FsStatus putBack(std::string_view note, std::string_view copy) {
     const FsContent old = fsReadFile(copy);
@@ -26,7 +18,7 @@ FsStatus putBack(std::string_view note, std::string_view copy) {
     if (!target.exists) {
         return fsFailure(FsStep::open, errorFileNotFound);
     }
-    OpenedNote opened;
+    OpenNote opened;
     const OpenedFile open = openNoteInPlace(target.path);
     opened.file = open.file;
     if (!open.status.ok) {

@@ -1,6 +1,7 @@
 // What only the stand-in can show of the recovery folder: its mode and owner,
 // a mark that a killed process lets go of, and a record stored on the device
 // before it takes the old one's place and its new name after.
+#include "record_slot_fixture.h"
 #include "save_observer_posix.h"
 #include "store_fixture.h"
 
@@ -117,13 +118,9 @@ TEST_F(HeldFilePosixTest, AMarkLetGoOfBetweenOpeningAndLockingIsTakenAfresh) {
     fsReleaseHeldFile(second);
 }
 
-using RecordPosixTest = StoreTest;
+using RecordPosixTest = RecordSlotTest;
 
 TEST_F(RecordPosixTest, IsStoredBeforeItsRenameAndTheRenameIsStoredAfter) {
-    const fs::path folder = root / "Recovery";
-    ASSERT_TRUE(fsCreatePrivateFolder(pathText(folder)).ok);
-    RecoverySlot slot;
-    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
     std::vector<std::string> stored;
     {
         const SyncWatch watch([&](const fs::path& synced, bool isFolder) {
@@ -140,24 +137,16 @@ TEST_F(RecordPosixTest, IsStoredBeforeItsRenameAndTheRenameIsStoredAfter) {
         ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "a record").ok);
     }
     EXPECT_EQ(stored, (std::vector<std::string>{slot.id + ".tmp", "the folder, renamed"}));
-    removeRecord(slot);
-    releaseSlot(slot);
 }
 
 // Mode 0600 whatever the umask and whatever its folder lets in.
 TEST_F(RecordPosixTest, IsTheUsersAloneWhateverItsFolder) {
-    const fs::path folder = root / "Recovery";
-    ASSERT_TRUE(fsCreatePrivateFolder(pathText(folder)).ok);
     fs::permissions(folder, fs::perms::all);
-    RecoverySlot slot;
-    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
     const mode_t umaskBefore = ::umask(0);
     const bool written = writeRecord(pathText(folder), slot.id, "a record").ok;
     ::umask(umaskBefore);
     ASSERT_TRUE(written);
     EXPECT_EQ(ownModeOf(folder / (slot.id + ".vnrec")), 0600u);
-    removeRecord(slot);
-    releaseSlot(slot);
 }
 
 // Whether any descriptor of this process reaches the file, also once its name
@@ -174,10 +163,6 @@ bool heldOpen(const fs::path& file) {
 }
 
 TEST_F(RecordPosixTest, AnExceptionWhileWritingLeavesNoFileOpenAndTheRecordBefore) {
-    const fs::path folder = root / "Recovery";
-    ASSERT_TRUE(fsCreatePrivateFolder(pathText(folder)).ok);
-    RecoverySlot slot;
-    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
     ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "the record before").ok);
     writeForSave = [](int, const void*, std::size_t) -> ssize_t { throw std::bad_alloc(); };
     EXPECT_THROW((void)writeRecord(pathText(folder), slot.id, "the next"), std::bad_alloc);
@@ -185,8 +170,6 @@ TEST_F(RecordPosixTest, AnExceptionWhileWritingLeavesNoFileOpenAndTheRecordBefor
     EXPECT_FALSE(heldOpen(folder / (slot.id + ".tmp")));
     EXPECT_FALSE(fs::exists(folder / (slot.id + ".tmp")));
     EXPECT_EQ(readBytes(folder / (slot.id + ".vnrec")), "the record before");
-    removeRecord(slot);
-    releaseSlot(slot);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // What Windows shows of the recovery folder: the rules it is made with, as the
 // system reads them back, and a mark another process cannot take.
+#include "record_slot_fixture.h"
 #include "save_stage_windows.h"
 #include "store_fixture.h"
 #include "windows_files.h"
@@ -21,6 +22,7 @@ namespace store_test {
 namespace {
 
 using RecoveryFolderWindowsTest = StoreTest;
+using RecordSlotWindowsTest = RecordSlotTest;
 
 std::vector<BYTE> userSid() {
     HANDLE token = nullptr;
@@ -242,11 +244,7 @@ TEST_F(RecoveryFolderWindowsTest, ARecordAnotherProgramHoldsIsNotTakenForRemoved
 
 // The handle that wrote the record is flushed before it renames the record
 // over the old one, and again after, so that the rename too is stored.
-TEST_F(RecoveryFolderWindowsTest, ARecordIsStoredBeforeItsRenameAndTheRenameAfter) {
-    const fs::path folder = root / "Recovery";
-    ASSERT_TRUE(prepareRecoveryFolder(pathText(folder)).ok);
-    RecoverySlot slot;
-    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+TEST_F(RecordSlotWindowsTest, ARecordIsStoredBeforeItsRenameAndTheRenameAfter) {
     std::vector<std::wstring> flushed;
     {
         SaveRecorder recorder;
@@ -260,18 +258,12 @@ TEST_F(RecoveryFolderWindowsTest, ARecordIsStoredBeforeItsRenameAndTheRenameAfte
     };
     EXPECT_TRUE(endsWith(flushed[0], "\\" + slot.id + ".tmp"));
     EXPECT_TRUE(endsWith(flushed[1], "\\" + slot.id + ".vnrec"));
-    removeRecord(slot);
-    releaseSlot(slot);
 }
 
 // A program holds the old record without letting it be deleted, so the new
 // one cannot take its place: the new one stays whole beside it, which counts
 // as kept, and the next start takes it as the newer.
-TEST_F(RecoveryFolderWindowsTest, ARecordThatCannotTakeTheOldOnesPlaceStaysWhole) {
-    const fs::path folder = root / "Recovery";
-    ASSERT_TRUE(prepareRecoveryFolder(pathText(folder)).ok);
-    RecoverySlot slot;
-    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+TEST_F(RecordSlotWindowsTest, ARecordThatCannotTakeTheOldOnesPlaceStaysWhole) {
     RecoveryRecord record;
     record.text = "old";
     record.writtenAt = 10;
@@ -296,11 +288,7 @@ TEST_F(RecoveryFolderWindowsTest, ARecordThatCannotTakeTheOldOnesPlaceStaysWhole
     releaseSlot(found.front().slot);
 }
 
-TEST_F(RecoveryFolderWindowsTest, AnExceptionWhileWritingLeavesNoFileOpenAndTheRecordBefore) {
-    const fs::path folder = root / "Recovery";
-    ASSERT_TRUE(prepareRecoveryFolder(pathText(folder)).ok);
-    RecoverySlot slot;
-    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+TEST_F(RecordSlotWindowsTest, AnExceptionWhileWritingLeavesNoFileOpenAndTheRecordBefore) {
     ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "the record before").ok);
     {
         const StagedSeam throwing(
@@ -311,8 +299,6 @@ TEST_F(RecoveryFolderWindowsTest, AnExceptionWhileWritingLeavesNoFileOpenAndTheR
     // Had its handle stayed open, nothing could have removed it.
     EXPECT_FALSE(fs::exists(folder / (slot.id + ".tmp")));
     EXPECT_EQ(readBytes(folder / (slot.id + ".vnrec")), "the record before");
-    removeRecord(slot);
-    releaseSlot(slot);
 }
 
 // Whom the file's rules let in, as the system reads them back: every allowing
@@ -369,11 +355,7 @@ TEST_F(RecoveryFolderWindowsTest, ARecordIsTheUsersAloneWhateverItsFolder) {
 // The record of an encrypted note is asked for encryption at its creation
 // and read back so; where the system does not encrypt it (Wine never does),
 // it is not kept, and the record before stays.
-TEST_F(RecoveryFolderWindowsTest, ARecordOfAnEncryptedNoteIsEncryptedOrNotKept) {
-    const fs::path folder = root / "Recovery";
-    ASSERT_TRUE(prepareRecoveryFolder(pathText(folder)).ok);
-    RecoverySlot slot;
-    ASSERT_TRUE(takeNewSlot(pathText(folder), slot).ok);
+TEST_F(RecordSlotWindowsTest, ARecordOfAnEncryptedNoteIsEncryptedOrNotKept) {
     ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "the record before").ok);
     RecoveryRecord fields;
     const RecordPieces pieces = encodeRecordAround(fields, "secret");
@@ -411,8 +393,6 @@ TEST_F(RecoveryFolderWindowsTest, ARecordOfAnEncryptedNoteIsEncryptedOrNotKept) 
             EXPECT_EQ(readBytes(folder / (slot.id + ".vnrec")), "the record before");
         }
     }
-    removeRecord(slot);
-    releaseSlot(slot);
 }
 
 } // namespace

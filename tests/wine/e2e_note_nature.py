@@ -278,6 +278,11 @@ class NoteNatureStory(NotesProgram):
     def heldSharingReadAndWrite(self, name):
         """While another program holds the note open, sharing reading and
         writing but not its deletion, which a rename over it needs."""
+        return self.heldSharingReadAndWriteAt(self.windowsNotePath(name))
+
+    def heldSharingReadAndWriteAt(self, target):
+        """The same for any file, by its Windows path; letGo() ends the hold
+        before the end of the block."""
         story = self
 
         class Held:
@@ -287,18 +292,24 @@ class NoteNatureStory(NotesProgram):
                     if os.path.exists(stale):
                         os.remove(stale)
                 self.holder = story.desktop.launch(
-                    story.helper("hold_file.exe"), story.windowsNotePath(name),
-                    windowsPath(self.release), "rw", name="hold_file")
+                    story.helper("hold_file.exe"), target, windowsPath(self.release), "rw",
+                    name="hold_file")
                 deadline = time.monotonic() + 60
                 while "held" not in story.holderSaid():
                     if time.monotonic() > deadline:
                         raise StepFailed(f"hold_file said {story.holderSaid()} in 60 s")
                     time.sleep(0.1)
+                return self
+
+            def letGo(self):
+                if self.holder:
+                    open(self.release, "w").close()
+                    if self.holder.waitExit() != 0:
+                        raise StepFailed("hold_file did not end cleanly")
+                    self.holder = None
 
             def __exit__(self, *failure):
-                open(self.release, "w").close()
-                if self.holder.waitExit() != 0:
-                    raise StepFailed("hold_file did not end cleanly")
+                self.letGo()
 
         return Held()
 

@@ -272,9 +272,10 @@ class RecoveryStory(NoteNatureStory):
         self.closeWithNo()
         self.expectRecoveryFolderEmpty()
 
-    def aSaveCutShortInPlaceGivesBackTheNewText(self):
-        """The note has a second name, so it is written in place; the kill
-        comes as its first bytes change, the old text whole in a kept copy."""
+    def killMidSaveInPlace(self):
+        """Types into the big note, which has a second name, so it is written
+        in place, and kills the program as its first bytes change, its old
+        text whole in a kept copy."""
         self.startWith({BIG: BIG_TEXT}, [BIG])
         for name in self.records(""):
             os.remove(os.path.join(self.recovery, name))
@@ -286,6 +287,16 @@ class RecoveryStory(NoteNatureStory):
                           lambda: self.desktop.keys(self.window, "ctrl+s"))
         finally:
             events.stop()
+
+    def expectOneFileWithItsSecondName(self):
+        second = os.stat(self.secondName(BIG))
+        if (second.st_ino, second.st_nlink) != (os.stat(self.notePath(BIG)).st_ino, 2):
+            raise StepFailed(f"{BIG} and its second name are no longer one file")
+
+    def aSaveCutShortInPlaceGivesBackTheNewText(self):
+        """The note has a second name, so it is written in place; the kill
+        comes as its first bytes change, the old text whole in a kept copy."""
+        self.killMidSaveInPlace()
         # The copy lies beside the note when it can be given the note's
         # access, else in the private folder, as under Wine.
         copies = [os.path.join(folder, name) for folder in (self.notes, self.recovery)
@@ -302,46 +313,10 @@ class RecoveryStory(NoteNatureStory):
         left = sorted(set(os.listdir(self.notes)) - {BIG})
         if left:
             raise StepFailed(f"after the save {left} is left beside {BIG}")
-        second = os.stat(self.secondName(BIG))
-        if (second.st_ino, second.st_nlink) != (os.stat(self.notePath(BIG)).st_ino, 2):
-            raise StepFailed(f"{BIG} and its second name are no longer one file")
+        self.expectOneFileWithItsSecondName()
         self.closeClean()
         self.expectRecoveryFolderEmpty()
 
-
-    def heldByAnotherProgram(self, path):
-        """While another program holds the file open, as a virus scanner or a
-        backup agent does, sharing reading and writing but not its
-        deletion."""
-        story = self
-
-        class Held:
-            def __enter__(self):
-                self.release = os.path.join(story.desktop.run_dir, "release-record")
-                for stale in (self.release, story.holderLog()):
-                    if os.path.exists(stale):
-                        os.remove(stale)
-                self.holder = story.desktop.launch(
-                    story.helper("hold_file.exe"), windowsPath(path), windowsPath(self.release),
-                    "rw", name="hold_file")
-                deadline = time.monotonic() + 60
-                while "held" not in story.holderSaid():
-                    if time.monotonic() > deadline:
-                        raise StepFailed(f"hold_file said {story.holderSaid()} in 60 s")
-                    time.sleep(0.1)
-                return self
-
-            def letGo(self):
-                if self.holder:
-                    open(self.release, "w").close()
-                    if self.holder.waitExit() != 0:
-                        raise StepFailed("hold_file did not end cleanly")
-                    self.holder = None
-
-            def __exit__(self, *failure):
-                self.letGo()
-
-        return Held()
 
     def aRecordHeldWhenTheNoteIsSavedIsNotOfferedAgain(self):
         """Another program holds the kept text when the user types more and
@@ -355,7 +330,9 @@ class RecoveryStory(NoteNatureStory):
         self.desktop.type(self.window, TYPED)
         self.waitRecordHolding(TYPED.encode("ascii"))
         record = os.path.join(self.recovery, self.records()[0])
-        with self.heldByAnotherProgram(record) as held:
+        # As a virus scanner or a backup agent holds it: sharing reading and
+        # writing, not its deletion.
+        with self.heldSharingReadAndWriteAt(windowsPath(record)) as held:
             self.desktop.type(self.window, "and saved ")
             self.desktop.keys(self.window, "ctrl+s")
             self.waitCaptionWithoutBox(caption(PLAN))
@@ -378,26 +355,14 @@ class RecoveryStory(NoteNatureStory):
         """A kill in the middle of an in-place save, a restart that gives the
         new text back, and No at the close: the note holds its whole old text
         again, still one file with its second name, and nothing is left."""
-        self.startWith({BIG: BIG_TEXT}, [BIG])
-        for name in self.records(""):
-            os.remove(os.path.join(self.recovery, name))
-        self.openAndType(BIG, BIG_TIMEOUT)
-        events = FolderEvents(self.notes).start()
-        try:
-            self.killWhen(lambda seen: any("modify" in words and name == BIG
-                                           for _, words, name in seen), events,
-                          lambda: self.desktop.keys(self.window, "ctrl+s"))
-        finally:
-            events.stop()
+        self.killMidSaveInPlace()
         self.launchRestoring(caption(BIG, modified=True), "was cut short")
         self.closeWithNo()
         self.expectNote(BIG, BIG_TEXT)
         left = sorted(set(os.listdir(self.notes)) - {BIG})
         if left:
             raise StepFailed(f"after No {left} is left beside {BIG}")
-        second = os.stat(self.secondName(BIG))
-        if (second.st_ino, second.st_nlink) != (os.stat(self.notePath(BIG)).st_ino, 2):
-            raise StepFailed(f"{BIG} and its second name are no longer one file")
+        self.expectOneFileWithItsSecondName()
         self.expectRecoveryFolderEmpty()
 
 

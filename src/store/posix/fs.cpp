@@ -181,9 +181,8 @@ FsStatus readFailure(int readError, const std::string& posixPath) {
                                : errnoFailure(FsStep::read, readError, posixPath);
 }
 
-} // namespace
-
-FsContent fsReadFile(std::string_view path) {
+// The whole file, or its first `most` bytes.
+FsContent readContent(std::string_view path, std::optional<std::size_t> most) {
     FsContent content;
     const std::string posixPath = toPosixPath(path);
     struct stat info {};
@@ -191,10 +190,23 @@ FsContent fsReadFile(std::string_view path) {
     if (fd < 0) {
         return content;
     }
+    const auto size = static_cast<std::size_t>(info.st_size);
     int readError = 0;
-    const bool wholeFile =
-        readDescriptorToEnd(fd, static_cast<std::size_t>(info.st_size), content.bytes, readError);
-    if (!wholeFile) {
+    const auto readSome = [&](char* into, std::size_t wanted) -> std::optional<std::size_t> {
+        for (;;) {
+            const ssize_t got = ::read(fd, into, wanted);
+            if (got >= 0) {
+                return static_cast<std::size_t>(got);
+            }
+            if (errno != EINTR) {
+                readError = errno;
+                return std::nullopt;
+            }
+        }
+    };
+    const bool read = most ? readStart(content.bytes, *most, size, readSome)
+                           : readToEnd(content.bytes, size, readSome);
+    if (!read) {
         content.status = readFailure(readError, posixPath);
     }
     // Nothing was written, so a failing close loses nothing.
@@ -202,29 +214,14 @@ FsContent fsReadFile(std::string_view path) {
     return content;
 }
 
+} // namespace
+
+FsContent fsReadFile(std::string_view path) {
+    return readContent(path, std::nullopt);
+}
+
 FsContent fsReadFileStart(std::string_view path, std::size_t mostBytes) {
-    FsContent content;
-    const std::string posixPath = toPosixPath(path);
-    struct stat info {};
-    const int fd = openToRead(posixPath, content, info);
-    if (fd < 0) {
-        return content;
-    }
-    int readError = 0;
-    const bool read = readStart(content.bytes, mostBytes, static_cast<std::size_t>(info.st_size),
-                                [&](char* into, std::size_t most) -> std::optional<std::size_t> {
-                                    const ssize_t got = ::read(fd, into, most);
-                                    if (got < 0) {
-                                        readError = errno;
-                                        return std::nullopt;
-                                    }
-                                    return static_cast<std::size_t>(got);
-                                });
-    if (!read) {
-        content.status = readFailure(readError, posixPath);
-    }
-    close(fd);
-    return content;
+    return readContent(path, mostBytes);
 }
 
 FsStatus fsRemoveFile(std::string_view path) {

@@ -1,7 +1,7 @@
 #include "store/recovery/files.h"
 
-#include "store/made_file.h"
 #include "store/random_names.h"
+#include "store/save_files.h"
 #include "store/save_steps.h"
 #include "text/paths.h"
 

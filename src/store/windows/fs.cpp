@@ -243,9 +243,8 @@ HANDLE openToRead(const std::wstring& wide, FsContent& content, std::size_t& siz
     return file;
 }
 
-} // namespace
-
-FsContent fsReadFile(std::string_view path) {
+// The whole file, or its first `most` bytes.
+FsContent readContent(std::string_view path, std::optional<std::size_t> most) {
     return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsContent {
         FsContent content;
         std::size_t sizeWhenOpened = 0;
@@ -254,8 +253,20 @@ FsContent fsReadFile(std::string_view path) {
             return content;
         }
         FsStatus failure;
-        const bool wholeFile = readHandleToEnd(file, sizeWhenOpened, content.bytes, failure);
-        if (!wholeFile) {
+        const auto readSome = [&](char* into, std::size_t wanted) -> std::optional<std::size_t> {
+            // One call reads at most what a DWORD counts.
+            DWORD got = 0;
+            if (!ReadFile(file, into,
+                          static_cast<DWORD>(std::min<std::size_t>(wanted, std::size_t{1} << 30)),
+                          &got, nullptr)) {
+                failure = lastFailure(FsStep::read);
+                return std::nullopt;
+            }
+            return got;
+        };
+        const bool read = most ? readStart(content.bytes, *most, sizeWhenOpened, readSome)
+                               : readToEnd(content.bytes, sizeWhenOpened, readSome);
+        if (!read) {
             content.status = failure;
         }
         // Nothing was written, so a failing close loses nothing.
@@ -264,33 +275,14 @@ FsContent fsReadFile(std::string_view path) {
     });
 }
 
+} // namespace
+
+FsContent fsReadFile(std::string_view path) {
+    return readContent(path, std::nullopt);
+}
+
 FsContent fsReadFileStart(std::string_view path, std::size_t mostBytes) {
-    return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsContent {
-        FsContent content;
-        std::size_t sizeWhenOpened = 0;
-        const HANDLE file = openToRead(wide, content, sizeWhenOpened);
-        if (file == INVALID_HANDLE_VALUE) {
-            return content;
-        }
-        FsStatus failure;
-        const bool read =
-            readStart(content.bytes, mostBytes, sizeWhenOpened,
-                      [&](char* into, std::size_t most) -> std::optional<std::size_t> {
-                          DWORD got = 0;
-                          const auto wanted =
-                              static_cast<DWORD>(std::min<std::size_t>(most, std::size_t{1} << 30));
-                          if (!ReadFile(file, into, wanted, &got, nullptr)) {
-                              failure = lastFailure(FsStep::read);
-                              return std::nullopt;
-                          }
-                          return got;
-                      });
-        if (!read) {
-            content.status = failure;
-        }
-        CloseHandle(file);
-        return content;
-    });
+    return readContent(path, mostBytes);
 }
 
 FsStatus fsRemoveFile(std::string_view path) {

@@ -1,9 +1,19 @@
-// A file a save or the record writer made, held by the handle that made it.
+// The files a save holds open, closed on every way out: a note opened to be
+// written where it stands, and a file the save (or the record writer) made,
+// held by the handle that made it.
 #pragma once
 
 #include "store/save_steps.h"
 
 #include <utility>
+
+struct OpenNote {
+    SaveFile file;
+    OpenNote() = default;
+    OpenNote(const OpenNote&) = delete;
+    OpenNote& operator=(const OpenNote&) = delete;
+    ~OpenNote() { closeSaveFile(file); }
+};
 
 // Closed on every way out, and removed through its own handle unless it is
 // kept (removeMadeFile): that handle shares nothing, so no other program can
