@@ -61,6 +61,25 @@ TEST(RecoveryRecordFormat, ACutOrAChangedByteNeverReadsAsWhole) {
     EXPECT_NE(decodeRecord(bytes + "x").reading, RecordReading::whole);
 }
 
+// Lengths as large as a number can be never reach past the bytes: in the
+// fields before the text, read before any checksum says they are whole, or
+// in the text's own, which only the whole record can tell.
+TEST(RecoveryRecordFormat, ALengthPastTheEndNeverReadsAsWhole) {
+    const std::string start = "Vintrel Notes recovery record\nversion 1\n";
+    const std::string fieldsBeforeText =
+        "note 0\n\nwritten 1\n1\nloaded 4\nnone\ninvalid-utf8 2\nno\nkept-copy 0\n\n";
+    for (const std::string& rest : {std::string("note 18446744073709551615\nhello\n"),
+                                    std::string("note 18446744073709551614\n")}) {
+        SCOPED_TRACE(rest);
+        EXPECT_NE(decodeRecordHeader(start + rest).reading, RecordReading::whole);
+        EXPECT_NE(decodeRecord(start + rest).reading, RecordReading::whole);
+    }
+    const std::string hugeText = start + fieldsBeforeText + "text 18446744073709551615\n";
+    EXPECT_EQ(decodeRecordHeader(hugeText).reading, RecordReading::whole);
+    EXPECT_NE(decodeRecord(hugeText).reading, RecordReading::whole);
+    EXPECT_NE(decodeRecord(hugeText + "end 0000000000000000\n").reading, RecordReading::whole);
+}
+
 TEST(RecoveryRecordFormat, ALaterVersionIsToldApartFromDamage) {
     std::string later = encodeRecord(aRecord());
     later.replace(later.find("version 1\n"), 10, "version 2\n");

@@ -56,7 +56,9 @@ std::optional<std::string_view> takeField(std::string_view& rest, std::string_vi
     }
     const std::optional<std::size_t> length = numberIn<std::size_t>(rest.substr(0, lineEnd));
     rest.remove_prefix(lineEnd + 1);
-    if (!length || rest.size() < *length + 1 || rest[*length] != '\n') {
+    // Compared so that no length, however large, overflows: a record's first
+    // bytes are read before any checksum says they are whole.
+    if (!length || *length >= rest.size() || rest[*length] != '\n') {
         return std::nullopt;
     }
     const std::string_view value = rest.substr(0, *length);
@@ -127,7 +129,8 @@ std::optional<std::size_t> takeFieldsBeforeText(std::string_view& rest, Recovery
 DecodedRecord decodeFields(std::string_view rest) {
     DecodedRecord decoded;
     const std::optional<std::size_t> textLength = takeFieldsBeforeText(rest, decoded.record);
-    if (!textLength || rest.size() != *textLength + 1 || rest.back() != '\n') {
+    if (!textLength || *textLength >= rest.size() || rest.size() - *textLength != 1 ||
+        rest.back() != '\n') {
         decoded.record = {};
         return decoded;
     }
