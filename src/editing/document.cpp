@@ -10,7 +10,9 @@
 std::string currentFile;
 bool modified = false;
 NoteSignature fileSignature;
+NoteIdentity fileIdentity;
 PendingKeptCopy pendingKeptCopy;
+bool toldChangedElsewhere = false;
 
 namespace {
 
@@ -19,10 +21,23 @@ namespace {
 // elsewhere writes without asking while the original keeps its bytes.
 std::string fileWithInvalidUtf8;
 
+// The text is unsaved only because its file was removed behind the program.
+bool unsavedForRemoval = false;
+
+// The program is putting a file's new text into the editor.
+bool programReplacingText = false;
+
+// What the document's file is now, known once it was read or written.
+void rememberIdentity() {
+    fileIdentity = currentFile.empty() ? NoteIdentity{} : noteIdentityOf(currentFile);
+}
+
 // Nothing unsaved is left: nothing to keep for after a crash either.
 void clearModified() {
     clearEditorModifyFlag();
     modified = false;
+    unsavedForRemoval = false;
+    toldChangedElsewhere = false;
     pendingKeptCopy = {};
     noteTextSaved();
 }
@@ -32,9 +47,12 @@ void clearModified() {
 void forgetFileWithCaption(const PreparedCaption& untitled) {
     currentFile.clear();
     fileSignature = {};
+    fileIdentity.reset();
     fileWithInvalidUtf8.clear();
     clearEditorText();
     modified = false;
+    unsavedForRemoval = false;
+    toldChangedElsewhere = false;
     pendingKeptCopy = {};
     noteTextSaved();
     setMainWindowCaption(untitled);
@@ -63,6 +81,10 @@ void resetDocument() {
     currentFile.clear();
     modified = false;
     fileSignature = {};
+    fileIdentity.reset();
+    unsavedForRemoval = false;
+    toldChangedElsewhere = false;
+    programReplacingText = false;
     pendingKeptCopy = {};
     fileWithInvalidUtf8.clear();
 }
@@ -83,6 +105,7 @@ void showFileClean(FileToShow&& file) {
     fileWithInvalidUtf8 = std::move(file.pathWithInvalidUtf8);
     clearModified();
     setMainWindowCaption(file.cleanCaption);
+    rememberIdentity();
 }
 
 void showRecoveredText(FileToShow&& file, bool heldInvalidUtf8, PendingKeptCopy keptCopy) {
@@ -92,7 +115,10 @@ void showRecoveredText(FileToShow&& file, bool heldInvalidUtf8, PendingKeptCopy 
     pendingKeptCopy = std::move(keptCopy);
     clearEditorModifyFlag();
     modified = true;
+    unsavedForRemoval = false;
+    toldChangedElsewhere = false;
     setMainWindowCaption(file.unsavedCaption);
+    rememberIdentity();
 }
 
 void forgetRefusedFile(const FileToShow& file) {
@@ -106,9 +132,14 @@ void startEmptyDocument(const std::string& file, const NoteSignature& onDisk) {
     clearEditorText();
     clearModified();
     updateTitle();
+    rememberIdentity();
 }
 
 void noteChange() {
+    if (programReplacingText) {
+        return; // the file's new text, not the user's change
+    }
+    unsavedForRemoval = false; // whatever the file did, the text is the user's now
     if (!modified) {
         modified = true;
         updateTitle();
@@ -123,16 +154,22 @@ void markSaved(const NoteSignature& written) {
     }
     clearModified();
     updateTitle();
+    rememberIdentity();
 }
 
 void keepCopyOfFailedSave(const std::string& copy) {
     pendingKeptCopy = PendingKeptCopy{currentFile, copy};
 }
 
-void adoptFile(const std::string& path) {
+void adoptFile(const std::string& path, const NoteSignature& replacing) {
     currentFile = path;
-    // What the chosen file holds is someone else's until it is written.
-    fileSignature = {};
+    fileSignature = replacing;
+    fileIdentity.reset();
+    unsavedForRemoval = false;
+}
+
+void agreeToReplace(const NoteSignature& replacing) {
+    fileSignature = replacing;
 }
 
 void markUnwritten() {
@@ -143,6 +180,49 @@ void markUnwritten() {
 
 void forgetFile() {
     forgetFileWithCaption(prepareMainWindowCaption(captionFor("", false)));
+}
+
+void markRemovedOnDisk() {
+    if (!modified) {
+        unsavedForRemoval = true;
+        modified = true;
+        updateTitle();
+    }
+    noteTextChanged(); // kept for after a crash: it is now in no file
+}
+
+bool unsavedOnlyBecauseRemoved() {
+    return unsavedForRemoval;
+}
+
+void markBackOnDisk() {
+    clearModified();
+    updateTitle();
+    rememberIdentity();
+}
+
+void followRenamedFile(const std::string& path) {
+    if (!fileWithInvalidUtf8.empty() && fileWithInvalidUtf8 == currentFile) {
+        fileWithInvalidUtf8 = path;
+    }
+    if (pendingKeptCopy.note == currentFile) {
+        pendingKeptCopy.note = path;
+    }
+    currentFile = path;
+    updateTitle();
+    noteTextChanged(); // a record of unsaved text names the note it belongs to
+}
+
+void noteToldChangedElsewhere() {
+    toldChangedElsewhere = true;
+}
+
+TextReplacedByProgram::TextReplacedByProgram() {
+    programReplacingText = true;
+}
+
+TextReplacedByProgram::~TextReplacedByProgram() {
+    programReplacingText = false;
 }
 
 bool wouldReplaceInvalidUtf8(std::string_view path) {

@@ -2,6 +2,7 @@
 
 #include "editing/document.h"
 #include "editing/recovery.h"
+#include "editing/save_check.h"
 #include "shell/editor.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
@@ -15,6 +16,8 @@
 #include <new>
 
 namespace {
+
+std::vector<std::string> shownNotes;
 
 // Puts the note's text into the editor and makes it the document; the failure
 // text when it could not.
@@ -83,7 +86,17 @@ bool mayReplaceInvalidUtf8(const std::string& path) {
 }
 
 void refreshFileList() {
-    fillNoteList(listNotes());
+    shownNotes = listNotes();
+    fillNoteList(shownNotes);
+}
+
+const std::vector<std::string>& listedNotes() {
+    return shownNotes;
+}
+
+void refillFileList(std::vector<std::string> names, const std::string& selected) {
+    shownNotes = std::move(names);
+    refillNoteList(shownNotes, selected);
 }
 
 void loadFile(const std::string& path) {
@@ -96,6 +109,13 @@ void loadFile(const std::string& path) {
 SaveOutcome saveFile(const std::string& path) {
     if (!mayReplaceInvalidUtf8(path)) {
         return SaveOutcome::cancelled;
+    }
+    const bool ourCopy = !pendingKeptCopy.copy.empty() && sameFilePath(pendingKeptCopy.note, path);
+    switch (confirmReplacing(path, fileSignature, ourCopy ? pendingKeptCopy.copy : std::string())) {
+    case ReplaceChoice::write: break;
+    case ReplaceChoice::anotherName: return SaveOutcome::anotherName;
+    case ReplaceChoice::cancelled: return SaveOutcome::cancelled;
+    case ReplaceChoice::failed: return SaveOutcome::failed;
     }
     const WriteOutcome written = writeEditorText(path);
     if (!written.ok) {

@@ -133,6 +133,13 @@ struct FsContent {
 // The whole file. A folder opens but cannot be read: step read, code 1.
 FsContent fsReadFile(std::string_view path);
 
+// Reads the whole file a piece at a time, each handed to `take` as it is
+// read: for looking at a large file without holding it whole. A piece is at
+// most fsPieceSize bytes (a read may give less). Fails as fsReadFile does.
+constexpr std::size_t fsPieceSize = 64 * 1024;
+using FsTakePiece = std::function<void(std::string_view piece)>;
+FsStatus fsReadPieces(std::string_view path, const FsTakePiece& take);
+
 // Makes the file's whole content `bytes` without ever losing the old content
 // (the way is chosen in save.cpp, once for both backends):
 // - A note that a new file can be in everything but its text is saved by

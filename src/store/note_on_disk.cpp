@@ -1,5 +1,7 @@
 #include "store/note_on_disk.h"
 
+#include "text/content_hash.h"
+
 #include <chrono>
 #include <new>
 #include <thread>
@@ -15,34 +17,36 @@ bool nothingStandsAt(std::uint32_t code) {
     return code == errorFileNotFound || code == errorPathNotFound;
 }
 
-NoteOnDisk readOnce(std::string_view path) {
+NoteOnDisk lookOnce(std::string_view path) {
     NoteOnDisk now;
-    FsContent content = fsReadFile(path);
-    if (content.status.ok) {
+    ContentHashing hashing;
+    FsStatus read =
+        fsReadPieces(path, [&](std::string_view piece) { addToContentHash(hashing, piece); });
+    if (read.ok) {
         now.state = NoteOnDisk::State::holds;
-        now.signature = signatureOf(content.bytes);
-        now.bytes = std::move(content.bytes);
-    } else if (nothingStandsAt(content.status.code)) {
+        now.signature = NoteSignature{true, hashing.size, contentHashOf(hashing)};
+    } else if (nothingStandsAt(read.code)) {
         now.state = NoteOnDisk::State::missing;
     } else {
-        now.failure = std::move(content.status);
+        now.failure = std::move(read);
     }
     return now;
 }
 
 } // namespace
 
-NoteOnDisk readNoteOnDisk(std::string_view path) {
+NoteOnDisk lookAtNoteOnDisk(std::string_view path, HolderPatience patience) {
+    const int attempts = patience == HolderPatience::waitBriefly ? readAttempts : 1;
     for (int attempt = 1;; ++attempt) {
         NoteOnDisk now;
         try {
-            now = readOnce(path);
+            now = lookOnce(path);
         } catch (const std::bad_alloc&) {
             now = NoteOnDisk{};
             now.failure = fsFailure(FsStep::read, errorNotEnoughMemory);
             return now; // waiting frees no memory
         }
-        if (now.state != NoteOnDisk::State::unreadable || attempt == readAttempts) {
+        if (now.state != NoteOnDisk::State::unreadable || attempt >= attempts) {
             return now;
         }
         std::this_thread::sleep_for(readRetryStep * attempt);

@@ -6,6 +6,8 @@
 #include "store/save_steps.h"
 #include "text/paths.h"
 
+#include <new>
+
 namespace {
 
 constexpr int copyNameAttempts = 100;
@@ -97,11 +99,28 @@ std::string plannedReplacedTextCopy(std::string_view notePath) {
 }
 
 KeptText keepReplacedText(std::string_view notePath, std::string_view planned,
-                          std::string_view bytes) {
+                          const NoteSignature& agreed) {
     const SaveTarget target = findSaveTarget(notePath);
     if (!target.status.ok) {
         return {target.status, {}};
     }
+    FsContent content;
+    try {
+        content = fsReadFile(target.path);
+    } catch (const std::bad_alloc&) {
+        return {fsFailure(FsStep::read, errorNotEnoughMemory), {}};
+    }
+    const bool gone =
+        content.status.code == errorFileNotFound || content.status.code == errorPathNotFound;
+    if (!content.status.ok && !gone) {
+        return {content.status, {}};
+    }
+    if (gone || signatureOf(content.bytes) != agreed) {
+        KeptText again;
+        again.changedMeanwhile = true;
+        return again;
+    }
+    const std::string_view bytes = content.bytes;
     const std::string noteName(baseName(target.path));
     const NoteDescription note = describeNote(target.path);
     if (note.status.ok && note.accessKnown) {

@@ -138,24 +138,37 @@ std::optional<bool> fsSameFile(std::string_view a, std::string_view b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-FsContent fsReadFile(std::string_view path) {
-    FsContent content;
-    const std::string posixPath = toPosixPath(path);
+namespace {
+
+// A file opened to be read, or -1 with the failure: a folder is refused at
+// "read" with "Incorrect function.", as Windows refuses it.
+int openToRead(const std::string& posixPath, FsStatus& failure, struct stat& info) {
     const int fd = open(posixPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        content.status = errnoFailure(FsStep::open, errno, posixPath);
-        return content;
+        failure = errnoFailure(FsStep::open, errno, posixPath);
+        return fd;
     }
-    struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        // Windows opens a folder but refuses to read it with "Incorrect function."
         close(fd);
-        content.status = fsFailure(FsStep::read, errorInvalidFunction);
-        return content;
+        failure = fsFailure(FsStep::read, errorInvalidFunction);
+        return -1;
     }
     if ((info.st_mode & S_IRUSR) == 0) {
         close(fd);
-        content.status = fsFailure(FsStep::open, errorAccessDenied);
+        failure = fsFailure(FsStep::open, errorAccessDenied);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+FsContent fsReadFile(std::string_view path) {
+    FsContent content;
+    const std::string posixPath = toPosixPath(path);
+    struct stat info {};
+    const int fd = openToRead(posixPath, content.status, info);
+    if (fd < 0) {
         return content;
     }
     int readError = 0;
@@ -168,6 +181,33 @@ FsContent fsReadFile(std::string_view path) {
     // Nothing was written, so a failing close loses nothing.
     close(fd);
     return content;
+}
+
+FsStatus fsReadPieces(std::string_view path, const FsTakePiece& take) {
+    FsStatus status;
+    const std::string posixPath = toPosixPath(path);
+    struct stat info {};
+    const int fd = openToRead(posixPath, status, info);
+    if (fd < 0) {
+        return status;
+    }
+    std::string piece(fsPieceSize, '\0');
+    for (;;) {
+        const ssize_t got = read(fd, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            status = errnoFailure(FsStep::read, errno, posixPath);
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    }
+    close(fd); // nothing was written
+    return status;
 }
 
 FsStatus fsRemoveFile(std::string_view path) {

@@ -182,24 +182,36 @@ std::optional<bool> fsSameFile(std::string_view a, std::string_view b) {
     return *first == *second;
 }
 
+namespace {
+
+// A file opened to be read; a folder is refused at "read", as the failure
+// texts expect (backup semantics let it open). INVALID_HANDLE_VALUE with the
+// failure otherwise.
+HANDLE openToRead(const std::wstring& wide, FsStatus& failure) {
+    const HANDLE file = CreateFileW(systemPath(wide).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        failure = lastFailure(FsStep::open);
+        return file;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file, &information) &&
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(file);
+        failure = fsFailure(FsStep::read, errorInvalidFunction);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+} // namespace
+
 FsContent fsReadFile(std::string_view path) {
     return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsContent {
         FsContent content;
-        // Backup semantics let a folder open, so that reading it fails at "read"
-        // as the failure texts expect.
-        const HANDLE file =
-            CreateFileW(systemPath(wide).c_str(), GENERIC_READ,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const HANDLE file = openToRead(wide, content.status);
         if (file == INVALID_HANDLE_VALUE) {
-            content.status = lastFailure(FsStep::open);
-            return content;
-        }
-        BY_HANDLE_FILE_INFORMATION information{};
-        if (GetFileInformationByHandle(file, &information) &&
-            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            CloseHandle(file);
-            content.status = fsFailure(FsStep::read, errorInvalidFunction);
             return content;
         }
         LARGE_INTEGER size{};
@@ -214,6 +226,30 @@ FsContent fsReadFile(std::string_view path) {
         // Nothing was written, so a failing close loses nothing.
         CloseHandle(file);
         return content;
+    });
+}
+
+FsStatus fsReadPieces(std::string_view path, const FsTakePiece& take) {
+    return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsStatus {
+        FsStatus status;
+        const HANDLE file = openToRead(wide, status);
+        if (file == INVALID_HANDLE_VALUE) {
+            return status;
+        }
+        std::string piece(fsPieceSize, '\0');
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
+                status = lastFailure(FsStep::read);
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            take(std::string_view(piece.data(), got));
+        }
+        CloseHandle(file); // nothing was written
+        return status;
     });
 }
 

@@ -9,6 +9,8 @@
 #include "winsim/units.h"
 #include "winsim/window.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace winsim {
@@ -259,10 +261,48 @@ void setWholeText(Window* window, const WCHAR* text) {
     edit.anchor = edit.caret = 0;
     edit.undo = EditUndo{};
     edit.modified = false;
+    edit.firstVisibleLine = 0;
     // Only a single-line control reports a text put in whole.
     if (!isMultiLine(window)) {
         notifyParent(window, EN_UPDATE);
         notifyParent(window, EN_CHANGE);
+    }
+}
+
+// Hard line breaks alone: the program's editor does not wrap.
+std::size_t lineOf(std::u16string_view text, std::size_t position) {
+    std::size_t line = 0;
+    for (std::size_t at = text.find(u"\r\n"); at != std::u16string_view::npos && at < position;
+         at = text.find(u"\r\n", at + 2)) {
+        ++line;
+    }
+    return line;
+}
+
+// As many lines as the control's height holds in its font (16 pixels
+// without one).
+std::size_t linesShown(const Window* window) {
+    const Font* font = findFont(window->font);
+    const LONG height = font != nullptr ? std::abs(font->logFont.lfHeight) : 0;
+    const RECT client = clientRectOf(window);
+    return std::max<std::size_t>(1, static_cast<std::size_t>(client.bottom) /
+                                        static_cast<std::size_t>(height > 0 ? height : 16));
+}
+
+void scrollBy(EditState& edit, long lines) {
+    const long last = static_cast<long>(lineOf(edit.text, edit.text.size()));
+    const long first = static_cast<long>(edit.firstVisibleLine) + lines;
+    edit.firstVisibleLine = static_cast<std::size_t>(std::clamp(first, 0L, last));
+}
+
+void scrollCaretIntoView(Window* window) {
+    EditState& edit = *window->edit;
+    const std::size_t line = lineOf(edit.text, edit.caret);
+    const std::size_t shown = linesShown(window);
+    if (line < edit.firstVisibleLine) {
+        edit.firstVisibleLine = line;
+    } else if (line >= edit.firstVisibleLine + shown) {
+        edit.firstVisibleLine = line - shown + 1;
     }
 }
 
@@ -271,6 +311,13 @@ void replaceSelectionMessage(Window* window, WPARAM canUndo, const WCHAR* text) 
     if (canUndo == 0) {
         window->edit->undo = EditUndo{};
     }
+    scrollCaretIntoView(window);
+}
+
+// Three lines for each notch of the wheel, up for a positive turn.
+void wheel(Window* window, WPARAM wParam) {
+    const long notches = static_cast<short>(hiWord(wParam)) / WHEEL_DELTA;
+    scrollBy(*window->edit, -3 * notches);
 }
 
 } // namespace
@@ -318,6 +365,14 @@ LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS: notifyParent(window, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: notifyParent(window, EN_KILLFOCUS); return 0;
     case EM_GETSEL: return getSelection(edit, wParam, lParam);
+    case EM_GETFIRSTVISIBLELINE: return static_cast<LRESULT>(edit.firstVisibleLine);
+    case EM_LINESCROLL:
+        if (!isMultiLine(window)) {
+            return 0;
+        }
+        scrollBy(edit, static_cast<long>(lParam));
+        return 1;
+    case WM_MOUSEWHEEL: wheel(window, wParam); return 0;
     case EM_SETSEL: setSelection(edit, wParam, lParam); return 0;
     case EM_REPLACESEL:
         replaceSelectionMessage(window, wParam, reinterpret_cast<const WCHAR*>(lParam));

@@ -30,6 +30,10 @@ struct EditState {
     DWORD limit = defaultEditLimit;
     bool modified = false;
     EditUndo undo;
+    // The first line shown. Typing and the keys do not scroll here (text
+    // layout is not modelled); the wheel, EM_LINESCROLL and EM_REPLACESEL,
+    // which brings the caret into view, do.
+    std::size_t firstVisibleLine = 0;
 };
 
 LRESULT editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

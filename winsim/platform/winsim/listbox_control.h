@@ -14,6 +14,9 @@ constexpr int listItemHeight = 16;
 struct ListState {
     std::vector<std::u16string> items;
     int selection = -1;
+    // The first item shown. How many fit below it is not modelled: every
+    // item from it on counts as shown.
+    int topIndex = 0;
     bool redraw = true; // WM_SETREDRAW: false while the program fills the list
 };
 

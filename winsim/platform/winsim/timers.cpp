@@ -77,6 +77,11 @@ std::optional<Timer> takeDueTimer(const TimerFilter& wanted) {
     return taken;
 }
 
+bool timerDue(const TimerFilter& wanted) {
+    const Timer* due = firstDue(wanted);
+    return due != nullptr && due->due <= desktop().clock;
+}
+
 bool waitOn(const TimerFilter& wanted) {
     auto& d = desktop();
     if (d.waitUntil <= d.clock) {

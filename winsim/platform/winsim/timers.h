@@ -15,6 +15,9 @@ using TimerFilter = std::function<bool(HWND)>;
 // The timer due first, if one is due now; it is due again a period later.
 std::optional<Timer> takeDueTimer(const TimerFilter& wanted);
 
+// Whether a timer is due now; nothing changes.
+bool timerDue(const TimerFilter& wanted);
+
 // While a user waits: moves the clock to the next timer due within the wait,
 // or to the wait's end. False when nobody waits.
 bool waitOn(const TimerFilter& wanted);
