@@ -46,9 +46,11 @@ void onlyListAgain(NotesFolderNews& news) {
 
 } // namespace
 
+FsFolderWatch (*startFolderWatch)(std::string_view path) = fsWatchFolder;
+
 bool watchNotesFolder() {
     endNotesFolderWatch();
-    watch = fsWatchFolder(notesDir);
+    watch = startFolderWatch(notesDir);
     if (!watch.status.ok) {
         endNotesFolderWatch();
         return false;

@@ -5,6 +5,8 @@
 // once for both.
 #pragma once
 
+#include "store/fs.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +43,10 @@ NotesFolderNews takeNotesFolderNews();
 // away, or removed and made again, is another folder, which is not watched.
 bool notesFolderWatchStillHolds();
 void endNotesFolderWatch();
+
+// Sets the watch: fsWatchFolder, unless a test stands in a folder that
+// cannot be watched (a share that refuses, no handle left).
+extern FsFolderWatch (*startFolderWatch)(std::string_view path);
 
 // `later` added to `news`. Past a bound on the names kept, the news is only
 // "list again".

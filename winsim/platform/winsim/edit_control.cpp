@@ -307,7 +307,12 @@ void scrollCaretIntoView(Window* window) {
 }
 
 void replaceSelectionMessage(Window* window, WPARAM canUndo, const WCHAR* text) {
-    insertLimited(window, unitsOf(text), EditUndo::Run::none);
+    const std::u16string units = unitsOf(text);
+    if (units.empty()) {
+        clearSelection(window); // an empty text takes the selection's place: it goes
+    } else {
+        insertLimited(window, units, EditUndo::Run::none);
+    }
     if (canUndo == 0) {
         window->edit->undo = EditUndo{};
     }

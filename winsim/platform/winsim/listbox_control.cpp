@@ -138,6 +138,7 @@ LRESULT listProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
         list.items.clear();
         list.selection = -1;
         list.topIndex = 0;
+        ++list.emptied;
         return 0;
     case LB_GETCOUNT: return static_cast<LRESULT>(list.items.size());
     case LB_INITSTORAGE:

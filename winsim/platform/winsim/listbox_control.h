@@ -17,7 +17,8 @@ struct ListState {
     // The first item shown. How many fit below it is not modelled: every
     // item from it on counts as shown.
     int topIndex = 0;
-    bool redraw = true; // WM_SETREDRAW: false while the program fills the list
+    bool redraw = true;      // WM_SETREDRAW: false while the program fills the list
+    std::size_t emptied = 0; // how often LB_RESETCONTENT emptied it, for tests
 };
 
 LRESULT listProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

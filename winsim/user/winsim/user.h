@@ -131,7 +131,8 @@ public:
     std::string editorText() const;
     std::pair<int, int> editorSelection() const;
     int editorFirstVisibleLine() const;
-    int listTopIndex() const; // the first item the list shows
+    int listTopIndex() const;         // the first item the list shows
+    std::size_t listFillings() const; // how often the program emptied the list to fill it
     Focus focus() const;
     // Popup texts with their (item text, id); separators as ("", 0). Texts as the program set them.
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, UINT>>>> menuBar() const;

@@ -54,6 +54,11 @@ int User::editorFirstVisibleLine() const {
     return editor != nullptr ? static_cast<int>(editor->edit->firstVisibleLine) : 0;
 }
 
+std::size_t User::listFillings() const {
+    const Window* list = listWindow();
+    return list != nullptr ? list->list->emptied : 0;
+}
+
 int User::listTopIndex() const {
     const Window* list = listWindow();
     return list != nullptr ? list->list->topIndex : 0;
