@@ -17,6 +17,7 @@ from case_runner import failBeforeStart, runDesktopStories  # noqa: E402
 from e2e_device_names import deviceNameStories  # noqa: E402
 from e2e_note_nature import noteNatureStories  # noqa: E402
 from e2e_recovery import recoveryStories  # noqa: E402
+from e2e_shared_folder import sharedFolderStories  # noqa: E402
 from e2e_whole_saves import wholeSaveStories  # noqa: E402
 from notes_program import (APP, EDITOR_INK_LEFT, EDITOR_SCROLL_BAR,  # noqa: E402
                            NotesProgram, caption, crlfLines, windowsPath)
@@ -357,7 +358,8 @@ def main():
             ("closing a window with nothing unsaved ends with status 0",
              story.closingACleanWindowEndsWithStatus0),
         ], *wholeSaveStories(desktop, exe, helpers), *deviceNameStories(desktop, exe, helpers),
-            *noteNatureStories(desktop, exe, helpers), *recoveryStories(desktop, exe, helpers)]
+            *noteNatureStories(desktop, exe, helpers), *recoveryStories(desktop, exe, helpers),
+            *sharedFolderStories(desktop, exe, helpers)]
 
     return runDesktopStories(args.log_dir, stories, only=args.only)
 
