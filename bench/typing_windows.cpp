@@ -28,10 +28,7 @@ namespace {
 
 using namespace typing_bench;
 
-// The calls the program itself never makes, bound the way it binds its own.
-constexpr UINT PM_REMOVE = 0x0001;
-constexpr DWORD QS_ALLINPUT = 0x04FF;
-win::Procedure<BOOL(MSG*, HWND, UINT, UINT, UINT)> peekMessageW{"user32.dll", "PeekMessageW"};
+// A call the program itself never makes, bound the way it binds its own.
 win::Procedure<DWORD(DWORD, const void*, BOOL, DWORD, DWORD)> msgWaitForMultipleObjects{
     "user32.dll", "MsgWaitForMultipleObjects"};
 
@@ -43,7 +40,7 @@ constexpr UINT WM_CHAR = 0x0102;
 void runUntil(Clock::time_point until) {
     MSG msg{};
     for (;;) {
-        while (peekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        while (win::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             win::TranslateMessage(&msg);
             win::DispatchMessageW(&msg);
         }

@@ -28,6 +28,7 @@ constexpr UINT rewatchMilliseconds = 2000;
 
 NotesFolderNews pending;
 bool folderLatestRunning = false;
+bool following = false; // from startFollowingFolder to stopFollowingFolder
 
 void watchInLoop() {
     waitInMessageLoop(notesFolderWaitable());
@@ -120,6 +121,7 @@ void takeUpNews() {
 } // namespace
 
 void startFollowingFolder() {
+    following = true;
     (void)startWatching(); // unwatched, the window's activation lists the folder
 }
 
@@ -156,6 +158,9 @@ bool onFolderTimer(UINT_PTR id) {
 }
 
 void onWindowActivated() {
+    if (!following) {
+        return; // the window is still being shown: the folder was just listed
+    }
     if (!watchingNotesFolder() || !notesFolderWatchStillHolds()) {
         (void)startWatching(); // a share that refused may take a watch now
         wantWholeListing();    // no watch told what changed meanwhile
@@ -167,6 +172,7 @@ void onWindowActivated() {
 }
 
 void stopFollowingFolder() {
+    following = false;
     stopTimer(folderQuietTimer);
     stopTimer(folderLatestTimer);
     stopTimer(rewatchTimer);
@@ -178,5 +184,6 @@ void resetFolderFollowing() {
     endNotesFolderWatch();
     pending = {};
     folderLatestRunning = false;
+    following = false;
     resetOpenNoteFollowing();
 }

@@ -51,17 +51,10 @@ std::optional<std::string> readIntoEditorWaiting(const std::string& path) {
     return readIntoEditor(path);
 }
 
-WriteOutcome writeEditorText(const std::string& path) {
-    const WaitCursor waiting;
-    std::optional<std::string> text = editorText();
-    if (!text) {
-        WriteOutcome failed;
-        failed.failureText = outOfMemoryWriteText(path);
-        return failed;
-    }
+WriteOutcome writeEditorText(const std::string& path, std::string&& text) {
     // Should the program end while the note is written in place, the next
     // start gives back the text being saved and names the old text's copy.
-    return writeNote(path, std::move(*text),
+    return writeNote(path, std::move(text),
                      [&](const std::string& keptCopy, std::string_view fileText) {
                          noteSaveInPlace(path, fileText, keptCopy);
                      });
@@ -110,14 +103,30 @@ SaveOutcome saveFile(const std::string& path) {
     if (!mayReplaceInvalidUtf8(path)) {
         return SaveOutcome::cancelled;
     }
+    // What the note holds now is looked at while the editor's text is taken;
+    // nothing is written before the two are known.
+    std::optional<WaitCursor> waiting(std::in_place);
+    LookUnderWay look = startLookingAt(path);
+    std::optional<std::string> text = editorText();
+    const NoteOnDisk now = lookedAt(look);
     const bool ourCopy = !pendingKeptCopy.copy.empty() && sameFilePath(pendingKeptCopy.note, path);
-    switch (confirmReplacing(path, fileSignature, ourCopy ? pendingKeptCopy.copy : std::string())) {
-    case ReplaceChoice::write: break;
-    case ReplaceChoice::anotherName: return SaveOutcome::anotherName;
-    case ReplaceChoice::cancelled: return SaveOutcome::cancelled;
-    case ReplaceChoice::failed: return SaveOutcome::failed;
+    if (!mayReplaceUnasked(now, fileSignature, ourCopy ? pendingKeptCopy.copy : std::string())) {
+        waiting.reset(); // no wait cursor over a box
+        switch (confirmReplacing(path, fileSignature, now)) {
+        case ReplaceChoice::write: break;
+        case ReplaceChoice::anotherName: return SaveOutcome::anotherName;
+        case ReplaceChoice::cancelled: return SaveOutcome::cancelled;
+        case ReplaceChoice::failed: return SaveOutcome::failed;
+        }
+        waiting.emplace();
     }
-    const WriteOutcome written = writeEditorText(path);
+    WriteOutcome written;
+    if (text) {
+        written = writeEditorText(path, std::move(*text));
+    } else {
+        written.failureText = outOfMemoryWriteText(path);
+    }
+    waiting.reset();
     if (!written.ok) {
         if (!written.keptCopy.empty()) {
             keepCopyOfFailedSave(written.keptCopy);

@@ -38,14 +38,39 @@ Kept keepTheirText(const std::string& path, const NoteSignature& agreed,
 
 } // namespace
 
-ReplaceChoice confirmReplacing(const std::string& path, const NoteSignature& expected,
-                               const std::string& ourKeptCopy) {
-    if (!ourKeptCopy.empty() && expected.known &&
-        lookAtNoteOnDisk(ourKeptCopy).signature == expected) {
-        return ReplaceChoice::write;
+NoteOnDisk lookedAt(LookUnderWay& look) {
+    if (look.result.valid()) {
+        return look.result.get();
     }
-    for (;;) {
-        const NoteOnDisk now = lookAtNoteOnDisk(path);
+    return lookAtNoteOnDisk(look.path);
+}
+
+bool mayReplaceUnasked(const NoteOnDisk& now, const NoteSignature& expected,
+                       const std::string& ourKeptCopy) {
+    if (replacesOnlyWhatWasRead(now, expected)) {
+        return true;
+    }
+    return now.state == NoteOnDisk::State::holds && !ourKeptCopy.empty() && expected.known &&
+           lookAtNoteOnDisk(ourKeptCopy).signature == expected;
+}
+
+LookUnderWay startLookingAt(const std::string& path) {
+    LookUnderWay look;
+    look.path = path;
+    try {
+        look.result = std::async(std::launch::async, [path] { return lookAtNoteOnDisk(path); });
+    } catch (const std::exception&) {
+        // No thread (or no memory for one): looked at on this one instead.
+    }
+    return look;
+}
+
+ReplaceChoice confirmReplacing(const std::string& path, const NoteSignature& expected,
+                               NoteOnDisk now) {
+    for (bool first = true;; first = false) {
+        if (!first) {
+            now = lookAtNoteOnDisk(path);
+        }
         if (now.state == NoteOnDisk::State::unreadable) {
             showWarning(writeFailureText(now.failure, path));
             return ReplaceChoice::failed;

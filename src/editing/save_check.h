@@ -6,8 +6,10 @@
 // save under another name, or cancel.
 #pragma once
 
+#include "store/note_on_disk.h"
 #include "store/note_signature.h"
 
+#include <future>
 #include <string>
 
 enum class ReplaceChoice {
@@ -17,12 +19,30 @@ enum class ReplaceChoice {
     failed,      // the file could not be read, or its text not kept: the user was told
 };
 
-// Checks `path` against `expected`, what the editor's text was read from or
-// last written as (not known: nothing should stand there), and asks the user
-// when it holds something else. After Yes, the file's text is kept whole in
-// its copy, and the document agrees to replace it. `ourKeptCopy`, when not
-// empty, is the copy a save of this text into `path` left when it was cut
-// short: while it holds `expected` whole, what the file holds is that save's
-// part-written text, no other program's.
+// A look at what the file holds, begun on a thread of its own, so that the
+// check costs the window nothing while the editor's text is taken for the
+// save. Where no thread can be had, the look is made when it is waited for.
+struct LookUnderWay {
+    std::string path;
+    std::future<NoteOnDisk> result;
+};
+LookUnderWay startLookingAt(const std::string& path);
+// Waits for the look and gives what it saw.
+NoteOnDisk lookedAt(LookUnderWay& look);
+
+// Whether a save may replace the file, as it is `now`, without asking: it
+// holds what the editor's text was read from or last written as
+// (`expected`), or nothing. `ourKeptCopy`, when not empty, is the copy a
+// save of this text into the file left when it was cut short: while it holds
+// `expected` whole, what the file holds is that save's part-written text, no
+// other program's.
+bool mayReplaceUnasked(const NoteOnDisk& now, const NoteSignature& expected,
+                       const std::string& ourKeptCopy);
+
+// The file `path`, as it is `now`, may not be replaced unasked: one that
+// cannot be read is told with the save's failure text; one that holds
+// another program's text is asked about, and after Yes that text is kept
+// whole in its copy and the document agrees to replace it. Asked again
+// should the file change once more meanwhile.
 ReplaceChoice confirmReplacing(const std::string& path, const NoteSignature& expected,
-                               const std::string& ourKeptCopy);
+                               NoteOnDisk now);

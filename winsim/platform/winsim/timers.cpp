@@ -36,6 +36,13 @@ Timer* firstDue(const TimerFilter& wanted) {
 } // namespace
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC procedure) {
+    if (hwnd == nullptr) {
+        // Windows then makes a timer of the thread, under an id of its own
+        // (not `id`), whose WM_TIMER names no window.
+        reportFailure("SetTimer was given no window: a timer of the thread, which winsim does not "
+                      "model.");
+        return 0;
+    }
     Window* window = findWindow(hwnd);
     if (window == nullptr || window->destroyed) {
         return 0;
