@@ -2,11 +2,13 @@
 
 #include "editing/commands.h"
 #include "editing/document.h"
+#include "editing/find_commands.h"
 #include "editing/folder_follow.h"
 #include "editing/menu_commands.h"
 #include "editing/note_transfer.h"
 #include "editing/recovery.h"
 #include "shell/controls.h"
+#include "shell/find_dialog.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/menus.h"
@@ -21,6 +23,10 @@ namespace {
 constexpr int startFailureStatus = 1;
 
 LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (isFindDialogMessage(message)) { // a registered number, not a constant
+        onFindDialogRequest(hwnd);
+        return 0;
+    }
     switch (message) {
     case WM_CREATE:
         createControls(hwnd);
@@ -28,6 +34,7 @@ LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY:
         stopFollowingFolder();
+        forgetFindDialog(); // it goes with the window that owns it
         endRecovery();
         win::PostQuitMessage(0);
         return 0;
@@ -80,6 +87,7 @@ LRESULT wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 int runVintrelNotes() {
     resetShellGlobals();
     resetDocument();
+    resetFindCommands();
     resetRecovery();
     resetFolderFollowing();
     hInstance = getModuleHandle();

@@ -1,6 +1,7 @@
 #include "editing/commands.h"
 
 #include "editing/document.h"
+#include "editing/find_commands.h"
 #include "editing/menu_commands.h"
 #include "shell/command_table.h"
 #include "shell/editor.h"
@@ -19,6 +20,12 @@ void handleCommand(HWND owner, WORD id, WORD code) {
     case IDM_COPY: copyFromEditor(); break;
     case IDM_PASTE: pasteIntoEditor(); break;
     case IDM_SELECTALL: selectAllInEditor(); break;
+    case IDM_FIND: doFind(owner); break;
+    case IDM_FINDNEXT: doFindNext(owner); break;
+    case IDM_FINDPREVIOUS: doFindPrevious(owner); break;
+    case IDM_REPLACE: doReplace(owner); break;
+    case IDM_GOTO: doGoTo(owner); break;
+    case IDM_TIMEDATE: doTimeDate(); break;
     case IDM_ABOUT: doAbout(owner); break;
     case IDC_LIST:
         if (code == LBN_SELCHANGE || code == LBN_DBLCLK) {

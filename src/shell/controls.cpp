@@ -1,6 +1,7 @@
 #include "shell/controls.h"
 
 #include "shell/command_table.h"
+#include "shell/find_dialog.h"
 #include "shell/globals.h"
 #include "shell/menus.h"
 
@@ -9,9 +10,11 @@
 namespace {
 
 constexpr DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+// ES_NOHIDESEL: a match Find selects stays shown while the Find dialog has
+// the focus, as in Windows' own editor.
 constexpr DWORD editStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                            ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
-static_assert(listStyle == 0x50200101 && editStyle == 0x503010C4);
+                            ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_NOHIDESEL | ES_WANTRETURN;
+static_assert(listStyle == 0x50200101 && editStyle == 0x503011C4);
 
 HFONT createFont(LONG height, std::string_view faceName) {
     LOGFONTW font{};
@@ -40,6 +43,7 @@ void setFont(HWND control, HFONT font) {
 
 void createControls(HWND hwnd) {
     createMenuBar(hwnd);
+    registerFindDialogMessage();
     hFontEdit = createFont(-16, "Consolas");
     hwndList = createControl(hwnd, "LISTBOX", listStyle, 0, listWidth, IDC_LIST);
     setFont(hwndList, createFont(-14, "Segoe UI"));

@@ -1,8 +1,10 @@
 #include "shell/editor.h"
 
 #include "shell/globals.h"
+#include "shell/main_window.h"
 #include "text/utf.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -71,6 +73,92 @@ std::size_t editorTextLength() {
 
 bool editorTextInto(std::string& units) {
     return getWindowTextInto(hwndEdit, units);
+}
+
+EditorSelection editorSelection() {
+    DWORD start = 0;
+    DWORD end = 0;
+    // Through the two pointers: the result's two words stop at 65,535.
+    sendToEditor(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return EditorSelection{std::min(start, end), std::max(start, end)};
+}
+
+void showInEditor(std::size_t start, std::size_t end) {
+    sendToEditor(EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
+    sendToEditor(EM_SCROLLCARET);
+}
+
+bool editorUnits(std::u16string& units) {
+    units.clear();
+    const int length = win::GetWindowTextLengthW(hwndEdit);
+    if (length <= 0) {
+        return true;
+    }
+    try {
+        units.resize(static_cast<std::size_t>(length) + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const int copied = win::GetWindowTextW(hwndEdit, units.data(), length + 1);
+    if (copied <= 0) {
+        units.clear();
+        return false; // an empty answer for a text that has a length is no text
+    }
+    units.resize(static_cast<std::size_t>(copied));
+    return true;
+}
+
+EditorTextView::EditorTextView() {
+    const int length = win::GetWindowTextLengthW(hwndEdit);
+    if (length <= 0) {
+        return;
+    }
+    // A multi-line editor lends the memory its text is in, zero-terminated.
+    locked = reinterpret_cast<HLOCAL>(sendMessage(hwndEdit, EM_GETHANDLE, 0, 0));
+    const auto* text =
+        locked != nullptr ? static_cast<const WCHAR*>(win::LocalLock(locked)) : nullptr;
+    if (text != nullptr) {
+        units = std::u16string_view(text, static_cast<std::size_t>(length));
+        return;
+    }
+    locked = nullptr;
+    readable = editorUnits(copy);
+    units = copy;
+}
+
+EditorTextView::~EditorTextView() {
+    if (locked != nullptr) {
+        win::LocalUnlock(locked); // nothing to do should it fail
+    }
+}
+
+void replaceEditorSelection(const std::u16string& units) {
+    sendToEditor(EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(units.c_str()));
+}
+
+void replaceEditorSelection(std::string_view text) {
+    const Utf16Text units(text);
+    if (units != nullptr) { // a text with a zero in it has no form the editor takes
+        sendToEditor(EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(static_cast<const WCHAR*>(units)));
+    }
+}
+
+std::size_t editorLineCount() {
+    const LRESULT lines = sendMessage(hwndEdit, EM_GETLINECOUNT, 0, 0);
+    return lines > 0 ? static_cast<std::size_t>(lines) : 1;
+}
+
+std::size_t editorCaretLine() {
+    const LRESULT line = sendMessage(hwndEdit, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0);
+    return line >= 0 ? static_cast<std::size_t>(line) + 1 : 1;
+}
+
+void moveEditorCaretToLine(std::size_t line) {
+    const LRESULT start = sendMessage(hwndEdit, EM_LINEINDEX, static_cast<WPARAM>(line - 1), 0);
+    if (start >= 0) {
+        showInEditor(static_cast<std::size_t>(start), static_cast<std::size_t>(start));
+        giveEditorTheFocus();
+    }
 }
 
 void clearEditorModifyFlag() {

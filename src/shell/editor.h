@@ -36,6 +36,48 @@ std::size_t editorTextLength();
 // cleared wherever the document becomes clean.
 void clearEditorModifyFlag();
 
+// The selection, as positions in the editor's UTF-16 units (start <= end).
+struct EditorSelection {
+    std::size_t start;
+    std::size_t end;
+};
+EditorSelection editorSelection();
+
+// Selects [start, end) and scrolls it into view.
+void showInEditor(std::size_t start, std::size_t end);
+
+// The editor's whole text as its UTF-16 units; false (and nothing) when it
+// cannot be had. Never throws.
+bool editorUnits(std::u16string& units);
+
+// The editor's whole text read where the editor keeps it, without a copy
+// (EM_GETHANDLE), for as long as this lives; a copy where the editor does not
+// lend its buffer. No message may reach the editor meanwhile: end its life
+// before selecting or replacing anything. `readable` is false (and `units`
+// empty) when the text could not be had. Never throws.
+struct EditorTextView {
+    EditorTextView();
+    ~EditorTextView();
+    EditorTextView(const EditorTextView&) = delete;
+    EditorTextView& operator=(const EditorTextView&) = delete;
+
+    std::u16string_view units;
+    bool readable = true;
+    HLOCAL locked = nullptr;
+    std::u16string copy; // when the buffer is not lent
+};
+
+// Replaces the selection as typing would: the editor marks its text changed
+// and tells the window, and Ctrl+Z takes the replacement out again.
+void replaceEditorSelection(const std::u16string& units);
+void replaceEditorSelection(std::string_view text);
+
+// Lines counted from 1, as the user numbers them.
+std::size_t editorLineCount();
+std::size_t editorCaretLine();
+// Puts the caret at the start of the line and scrolls it into view.
+void moveEditorCaretToLine(std::size_t line);
+
 void undoInEditor();
 void cutFromEditor();
 void copyFromEditor();

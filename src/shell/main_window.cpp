@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "shell/find_dialog.h"
 #include "shell/globals.h"
 
 namespace {
@@ -97,6 +98,11 @@ void runMessageLoop(HACCEL shortcuts) {
         if (result == -1) {
             continue; // a failed fetch is not the end of the program
         }
+        // Enter, Escape and Tab work inside the Find or Replace dialog; the
+        // dialog's keys are its own, before any shortcut.
+        if (takeFindDialogMessage(msg)) {
+            continue;
+        }
         if (win::TranslateAcceleratorW(hwndMain, shortcuts, &msg) != 0) {
             continue;
         }
@@ -124,10 +130,19 @@ LRESULT onActivate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     return win::DefWindowProcW(hwnd, WM_ACTIVATE, wParam, lParam);
 }
 
+void giveEditorTheFocus() {
+    if (win::GetFocus() == hwndList) {
+        win::SetFocus(hwndEdit);
+    } else {
+        focusBeforeDeactivation = hwndEdit;
+    }
+}
+
 void resetShellGlobals() {
     hInstance = nullptr;
     hwndMain = hwndList = hwndEdit = nullptr;
     hFontEdit = nullptr;
     focusBeforeDeactivation = nullptr;
     loopWaitable = nothingToWaitFor;
+    resetFindDialog();
 }

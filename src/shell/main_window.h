@@ -33,8 +33,8 @@ void setMainWindowCaption(const PreparedCaption& caption);
 // a failure to read or write a note is told.
 void showWarning(std::string_view text);
 
-// Runs until WM_QUIT; `shortcuts` are translated first, whichever control
-// has the focus.
+// Runs until WM_QUIT; the open Find or Replace dialog takes its own keys,
+// then `shortcuts` are translated, whichever control has the focus.
 void runMessageLoop(HACCEL shortcuts);
 
 // Sent to the main window, from the message loop, each time the thing the
@@ -50,6 +50,10 @@ void waitInMessageLoop(std::intptr_t waitable);
 // WM_ACTIVATE: keystrokes must land in a control after a box, a dialog or
 // another program had the focus, not in the bare main window.
 LRESULT onActivate(HWND hwnd, WPARAM wParam, LPARAM lParam);
+
+// The editor has the keys now or, while a dialog is active, once the main
+// window is active again: after Find selected a match or Go To moved the caret.
+void giveEditorTheFocus();
 
 // Forgets the window handles and the focus kept for activation, so one
 // process (a test) can run the program many times.

@@ -47,9 +47,9 @@ void createMenuBar(HWND hwnd) {
 HACCEL createShortcuts() {
     std::vector<ACCEL> shortcuts;
     for (const MenuCommand& command : menuCommands) {
-        if (command.ctrlKey != 0) {
-            shortcuts.push_back(
-                ACCEL{FVIRTKEY | FCONTROL, static_cast<WORD>(command.ctrlKey), command.id});
+        if (command.shortcut.key != 0) {
+            shortcuts.push_back(ACCEL{static_cast<BYTE>(FVIRTKEY | command.shortcut.modifiers),
+                                      command.shortcut.key, command.id});
         }
     }
     return win::CreateAcceleratorTableW(shortcuts.data(), static_cast<int>(shortcuts.size()));

@@ -6,5 +6,5 @@
 // Builds the menu bar ("&File", "&Edit", "&Help") and attaches it to `hwnd`.
 void createMenuBar(HWND hwnd);
 
-// The accelerator table of the Ctrl shortcuts.
+// The accelerator table of the shortcuts the menu texts name.
 HACCEL createShortcuts();

@@ -30,6 +30,8 @@ using WPARAM = std::uint64_t;
 using LPARAM = std::int64_t;
 using LRESULT = std::int64_t;
 using UINT_PTR = std::uint64_t;
+using INT_PTR = std::int64_t;
+using LCID = DWORD;
 
 struct HWND__;
 struct HMENU__;
@@ -39,6 +41,7 @@ struct HCURSOR__;
 struct HICON__;
 struct HBRUSH__;
 struct HINSTANCE__;
+struct HLOCAL__;
 // A kernel object a thread may wait for. Natively the simulated platform has
 // none: a waitable thing of the file edge (store/fs.h) is the stand-in's
 // file descriptor, carried in the handle's value.
@@ -52,9 +55,11 @@ using HICON = HICON__*;
 using HBRUSH = HBRUSH__*;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
+using HLOCAL = HLOCAL__*;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
 // ---- Records ----------------------------------------------------------------
 
@@ -147,6 +152,60 @@ struct OPENFILENAMEW {
     DWORD FlagsEx;
 };
 
+// The Find and Replace dialogs' record: the program's own, read and written
+// by the dialog for as long as it is open.
+struct FINDREPLACEW {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    DWORD Flags;
+    WCHAR* lpstrFindWhat;
+    WCHAR* lpstrReplaceWith;
+    WORD wFindWhatLen;
+    WORD wReplaceWithLen;
+    LPARAM lCustData;
+    void* lpfnHook;
+    const WCHAR* lpTemplateName;
+};
+
+// A dialog built in memory: this header, then its menu, class and title
+// (each a zero-terminated text or an ordinal), its font when DS_SETFONT, and
+// its items, each on a four-byte boundary. The records are packed to two
+// bytes, as the system reads them.
+#pragma pack(push, 2)
+struct DLGTEMPLATE {
+    DWORD style;
+    DWORD dwExtendedStyle;
+    WORD cdit;
+    short x;
+    short y;
+    short cx;
+    short cy;
+};
+// An item: this header, then its class (0xFFFF and an atom, or a name), its
+// text, and the size of its creation data (0).
+struct DLGITEMTEMPLATE {
+    DWORD style;
+    DWORD dwExtendedStyle;
+    short x;
+    short y;
+    short cx;
+    short cy;
+    WORD id;
+};
+#pragma pack(pop)
+
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+
 // The layouts must match what 64-bit Windows reads, byte for byte.
 static_assert(sizeof(void*) == 8, "the program is 64-bit only");
 static_assert(sizeof(POINT) == 8);
@@ -177,6 +236,19 @@ static_assert(offsetof(OPENFILENAMEW, lpstrDefExt) == 104);
 static_assert(offsetof(OPENFILENAMEW, lCustData) == 112);
 static_assert(offsetof(OPENFILENAMEW, pvReserved) == 136);
 static_assert(offsetof(OPENFILENAMEW, FlagsEx) == 148);
+static_assert(sizeof(FINDREPLACEW) == 80);
+static_assert(offsetof(FINDREPLACEW, hwndOwner) == 8 && offsetof(FINDREPLACEW, Flags) == 24);
+static_assert(offsetof(FINDREPLACEW, lpstrFindWhat) == 32);
+static_assert(offsetof(FINDREPLACEW, lpstrReplaceWith) == 40);
+static_assert(offsetof(FINDREPLACEW, wFindWhatLen) == 48);
+static_assert(offsetof(FINDREPLACEW, wReplaceWithLen) == 50);
+static_assert(offsetof(FINDREPLACEW, lCustData) == 56 && offsetof(FINDREPLACEW, lpfnHook) == 64);
+static_assert(offsetof(FINDREPLACEW, lpTemplateName) == 72);
+static_assert(sizeof(DLGTEMPLATE) == 18 && offsetof(DLGTEMPLATE, cdit) == 8);
+static_assert(offsetof(DLGTEMPLATE, x) == 10 && offsetof(DLGTEMPLATE, cy) == 16);
+static_assert(sizeof(DLGITEMTEMPLATE) == 18 && offsetof(DLGITEMTEMPLATE, x) == 8);
+static_assert(offsetof(DLGITEMTEMPLATE, id) == 16);
+static_assert(sizeof(SYSTEMTIME) == 16 && offsetof(SYSTEMTIME, wHour) == 8);
 
 // ---- Messages, notifications, styles and flags --------------------------------
 
@@ -189,6 +261,7 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUERYENDSESSION = 0x0011;
 constexpr UINT WM_ENDSESSION = 0x0016;
 constexpr UINT WM_SETFONT = 0x0030;
+constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_CUT = 0x0300;
@@ -202,13 +275,19 @@ constexpr WPARAM WA_INACTIVE = 0;
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
 constexpr UINT EM_LINESCROLL = 0x00B6;
+constexpr UINT EM_SCROLLCARET = 0x00B7;
 constexpr UINT EM_SETMODIFY = 0x00B9;
+constexpr UINT EM_GETLINECOUNT = 0x00BA;
+constexpr UINT EM_LINEINDEX = 0x00BB;
+constexpr UINT EM_GETHANDLE = 0x00BD;
 constexpr UINT EM_REPLACESEL = 0x00C2;
 constexpr UINT EM_SETLIMITTEXT = 0x00C5;
 constexpr UINT EM_UNDO = 0x00C7;
+constexpr UINT EM_LINEFROMCHAR = 0x00C9;
 constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 
 constexpr WORD EN_CHANGE = 0x0300;
+constexpr WORD BN_CLICKED = 0;
 
 constexpr UINT LB_ADDSTRING = 0x0180;
 constexpr UINT LB_RESETCONTENT = 0x0184;
@@ -231,12 +310,29 @@ constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_HSCROLL = 0x00100000;
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_BORDER = 0x00800000;
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_GROUP = 0x00020000;
+constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+constexpr DWORD DS_SETFONT = 0x0040;
+constexpr DWORD DS_MODALFRAME = 0x0080;
+constexpr DWORD DS_CENTER = 0x0800;
+constexpr DWORD BS_PUSHBUTTON = 0x0000;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+constexpr DWORD SS_LEFT = 0x0000;
+// The ordinals of the system's control classes in a dialog template.
+constexpr WORD dialogButtonClass = 0x0080;
+constexpr WORD dialogEditClass = 0x0081;
+constexpr WORD dialogStaticClass = 0x0082;
 constexpr DWORD LBS_NOTIFY = 0x0001;
 constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+constexpr DWORD ES_NOHIDESEL = 0x0100;
 constexpr DWORD ES_WANTRETURN = 0x1000;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 constexpr int SW_SHOW = 5;
@@ -259,13 +355,18 @@ constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 
 constexpr BYTE FVIRTKEY = 0x01;
+constexpr BYTE FSHIFT = 0x04;
 constexpr BYTE FCONTROL = 0x08;
+// F1, and F2 to F24 after it.
+constexpr WORD VK_F1 = 0x70;
 
 constexpr UINT MB_YESNOCANCEL = 0x03;
 constexpr UINT MB_YESNO = 0x04;
 constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr UINT MB_ICONWARNING = 0x30;
 constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
@@ -278,6 +379,23 @@ constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 // The file-name buffer was too small for the chosen path.
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
+
+// The Find and Replace dialogs: the options in Flags, and which button the
+// user pressed (or that the dialog is closing) when it sends FINDMSGSTRING.
+constexpr DWORD FR_DOWN = 0x00000001;
+constexpr DWORD FR_WHOLEWORD = 0x00000002;
+constexpr DWORD FR_MATCHCASE = 0x00000004;
+constexpr DWORD FR_FINDNEXT = 0x00000008;
+constexpr DWORD FR_REPLACE = 0x00000010;
+constexpr DWORD FR_REPLACEALL = 0x00000020;
+constexpr DWORD FR_DIALOGTERM = 0x00000040;
+// The name of the message the dialogs send their owner, registered with
+// RegisterWindowMessageW.
+constexpr std::u16string_view FINDMSGSTRING = u"commdlg_FindReplace";
+
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr DWORD TIME_NOSECONDS = 0x00000002;
+constexpr DWORD DATE_SHORTDATE = 0x00000001;
 
 constexpr WORD loWord(WPARAM value) {
     return static_cast<WORD>(value & 0xFFFF);
@@ -329,10 +447,24 @@ constexpr WORD hiWord(WPARAM value) {
     X(user32, SetTimer, UINT_PTR(HWND, UINT_PTR, UINT, TIMERPROC))                                 \
     X(user32, KillTimer, BOOL(HWND, UINT_PTR))                                                     \
     X(user32, CreateAcceleratorTableW, HACCEL(ACCEL*, int))                                        \
+    X(user32, RegisterWindowMessageW, UINT(const WCHAR*))                                          \
+    X(user32, IsDialogMessageW, BOOL(HWND, MSG*))                                                  \
+    X(user32, DialogBoxIndirectParamW,                                                             \
+      INT_PTR(HINSTANCE, const DLGTEMPLATE*, HWND, DLGPROC, LPARAM))                               \
+    X(user32, EndDialog, BOOL(HWND, INT_PTR))                                                      \
+    X(user32, GetDlgItem, HWND(HWND, int))                                                         \
+    X(user32, SetActiveWindow, HWND(HWND))                                                         \
     X(kernel32, GetModuleHandleW, HMODULE(const WCHAR*))                                           \
+    X(kernel32, GetLocalTime, void(SYSTEMTIME*))                                                   \
+    X(kernel32, LocalLock, void*(HLOCAL))                                                          \
+    X(kernel32, LocalUnlock, BOOL(HLOCAL))                                                         \
+    X(kernel32, GetTimeFormatW, int(LCID, DWORD, const SYSTEMTIME*, const WCHAR*, WCHAR*, int))    \
+    X(kernel32, GetDateFormatW, int(LCID, DWORD, const SYSTEMTIME*, const WCHAR*, WCHAR*, int))    \
     X(gdi32, CreateFontIndirectW, HFONT(const LOGFONTW*))                                          \
     X(comdlg32, GetOpenFileNameW, BOOL(OPENFILENAMEW*))                                            \
     X(comdlg32, GetSaveFileNameW, BOOL(OPENFILENAMEW*))                                            \
+    X(comdlg32, FindTextW, HWND(FINDREPLACEW*))                                                    \
+    X(comdlg32, ReplaceTextW, HWND(FINDREPLACEW*))                                                 \
     X(comdlg32, CommDlgExtendedError, DWORD())
 
 namespace win {

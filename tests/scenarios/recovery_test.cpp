@@ -107,6 +107,28 @@ TEST_F(Recovery, TypedTextComesBackAfterAKillAndASaveLeavesNoRecord) {
     EXPECT_EQ(namesIn(folder()), std::vector<std::string>{}) << "nothing is left behind";
 }
 
+// Replace All and Time/Date change the text as typing does: the record
+// follows them.
+TEST_F(Recovery, ReplacedAndInsertedTextIsKeptAsTypedTextIs) {
+    useFolderWith({{"a.md", "a cat\nthe cat\n"}});
+    user.clickListItem("a.md");
+    user.press(ctrl('H'));
+    user.type("cat");
+    user.selectField("Replace with:");
+    user.type("dog");
+    user.clickButton("Replace All");
+    user.clickButton("Cancel");
+    user.press(key(VK_F5));
+    user.wait(1500);
+    RecoveryRecord kept;
+    killOnceKept(kept);
+    EXPECT_EQ(kept.text, "2:07 PM 3/5/2024a dog\nthe dog\n");
+    user.answerMessageBox(IDOK);
+    user.close();
+    answerSavePrompt("a.md", IDNO);
+    EXPECT_EQ(runProgram(), 0);
+}
+
 TEST_F(Recovery, AnUntitledTextComesBackUntitledAndSaveAsStoresIt) {
     user.type("An idea\nwith two lines");
     user.wait(1500);

@@ -33,6 +33,12 @@ const std::vector<std::string> typedPieces{"a",
                                            "\xED\xB0\x80",
                                            "\u05E9\u05DC\u05D5\u05DD"};
 
+// What Replace All looks for and puts in: no Enter, Tab or Backspace, which
+// the dialog's fields take as its keys.
+const std::vector<std::string> searchedPieces{"a",      "e",  "note",      "Hello",
+                                              "\u00E9", "x1", "\U0001F600"};
+const std::vector<std::string> replacementPieces{"", "A", "note", "\u00F1", "\U0001F44D\U0001F3FD"};
+
 } // namespace
 
 // What the keys and menu items reach depends on the focus: typing into the
@@ -160,6 +166,36 @@ const std::vector<StressRun::Action>& StressRun::actions() {
                  run.dice_.pick({"Undo", "Cut", "Copy", "Paste", "Paste", "Select All"});
              run.begin("choose Edit > " + item, Editing::byUser);
              run.user_.chooseMenu("Edit", item);
+         }},
+        // Ctrl+H and Replace All, which changes the text in one step (or,
+        // with nothing to replace, says so), then the dialog closed again.
+        {"Replace All", 3,
+         [](StressRun& run) {
+             const std::string& searched = run.dice_.pick(searchedPieces);
+             const std::string& replacement = run.dice_.pick(replacementPieces);
+             run.begin("replace all \"" + searched + "\" by \"" + replacement + "\"",
+                       Editing::byUser);
+             run.user_.press(ctrl('H'));
+             run.user_.selectField("Find what:");
+             run.user_.type(searched);
+             run.user_.selectField("Replace with:");
+             if (!replacement.empty()) {
+                 run.user_.type(replacement);
+             } else {
+                 run.user_.press(key(VK_DELETE)); // the field's text selected, now gone
+             }
+             run.user_.clickButton("Replace All");
+             run.user_.clickButton("Cancel");
+         }},
+        // The time and date typed at the caret, by F5 or the menu.
+        {"Time/Date", 3,
+         [](StressRun& run) {
+             run.begin("insert the time and date", Editing::byUser);
+             if (run.dice_.percent(50)) {
+                 run.user_.press(key(VK_F5));
+             } else {
+                 run.user_.chooseMenu("Edit", "Time/Date");
+             }
          }},
         {"change files behind the program", 16,
          [](StressRun& run) {

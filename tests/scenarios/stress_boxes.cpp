@@ -95,6 +95,12 @@ const std::vector<StressRun::BoxKind>& StressRun::boxKinds() {
                         box.flags == MB_ICONINFORMATION;
              },
              SaveNews::settled, nullptr},
+            // Replace All with nothing to replace.
+            {"cannot find",
+             [](const winsim::MessageBoxRecord& box) {
+                 return ours(box, MB_ICONINFORMATION) && box.text.starts_with("Cannot find \"");
+             },
+             SaveNews::settled, nullptr},
             {"unsaved text put back",
              [](const winsim::MessageBoxRecord& box) {
                  return (ours(box, MB_ICONINFORMATION) || ours(box, MB_ICONWARNING)) &&

@@ -34,7 +34,15 @@ const std::pair<std::string, MenuItems> promisedMenuBar[] = {
       {"&Copy\tCtrl+C", 203},
       {"&Paste\tCtrl+V", 204},
       {"", 0},
-      {"Select &All\tCtrl+A", 205}}},
+      {"Select &All\tCtrl+A", 205},
+      {"", 0},
+      {"&Find...\tCtrl+F", 206},
+      {"Find &Next\tF3", 207},
+      {"Find Pre&vious\tShift+F3", 208},
+      {"&Replace...\tCtrl+H", 209},
+      {"&Go To...\tCtrl+G", 210},
+      {"", 0},
+      {"Time/&Date\tF5", 211}}},
     {"&Help", {{"&About Vintrel Notes", 301}}},
 };
 

@@ -224,6 +224,25 @@ class NotesProgram:
                         return text
         raise StepFailed("no main window with an editor among the windows")
 
+    def editorSelection(self):
+        """The main window's editor's selection as (start, end), in UTF-16
+        units; up to 65,535."""
+        printed = self.desktop.outputBytes(self.helper("window_texts.exe"), timeout=60)
+        inMain = False
+        editorSeen = False
+        for line in printed.decode("utf-8").splitlines():
+            kind, _, rest = line.partition("\t")
+            if kind == "window":
+                name = unescape(rest)
+                inMain = name in (APP, MARK + APP) or name.endswith(DASH + APP)
+                editorSeen = False
+            elif kind == "child" and inMain:
+                editorSeen = rest.partition("\t")[0] == "Edit"
+            elif kind == "selection" and inMain and editorSeen:
+                start, _, end = rest.partition("\t")
+                return int(start), int(end)
+        raise StepFailed("no main window with an editor among the windows")
+
     # ---- files --------------------------------------------------------------
 
     def notePath(self, name):

@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from case_runner import failBeforeStart, runDesktopStories  # noqa: E402
 from e2e_device_names import deviceNameStories  # noqa: E402
+from e2e_find_replace import findReplaceStories  # noqa: E402
 from e2e_note_nature import noteNatureStories  # noqa: E402
 from e2e_recovery import recoveryStories  # noqa: E402
 from e2e_shared_folder import sharedFolderStories  # noqa: E402
@@ -359,7 +360,8 @@ def main():
              story.closingACleanWindowEndsWithStatus0),
         ], *wholeSaveStories(desktop, exe, helpers), *deviceNameStories(desktop, exe, helpers),
             *noteNatureStories(desktop, exe, helpers), *recoveryStories(desktop, exe, helpers),
-            *sharedFolderStories(desktop, exe, helpers)]
+            *sharedFolderStories(desktop, exe, helpers),
+            *findReplaceStories(desktop, exe, helpers)]
 
     return runDesktopStories(args.log_dir, stories, only=args.only)
 

@@ -5,8 +5,11 @@
 // Usage: window_texts.exe
 //   Prints, as UTF-8, a line "window<TAB>CAPTION" for every visible top-level
 //   window, each followed by a line "child<TAB>CLASS<TAB>TEXT" for every
-//   window inside it. Backslashes, tabs and line breaks in the texts are
-//   escaped (\\, \t, \r, \n), so every window takes exactly one line.
+//   window inside it, and after an edit control's line one more,
+//   "selection<TAB>START<TAB>END", its selection as EM_GETSEL gives it (the
+//   two words of the result, so positions up to 65,535). Backslashes, tabs
+//   and line breaks in the texts are escaped (\\, \t, \r, \n), so every
+//   window takes exactly one line.
 #include <windows.h>
 
 #include <cstdio>
@@ -75,7 +78,14 @@ void print(const std::string& line) {
 }
 
 BOOL CALLBACK printChild(HWND child, LPARAM) {
-    print("child\t" + escaped(classOf(child)) + "\t" + escaped(windowText(child)) + "\n");
+    const std::wstring className = classOf(child);
+    print("child\t" + escaped(className) + "\t" + escaped(windowText(child)) + "\n");
+    DWORD_PTR selection = 0;
+    if (lstrcmpiW(className.c_str(), L"Edit") == 0 &&
+        SendMessageTimeoutW(child, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, replyTimeoutMs, &selection)) {
+        print("selection\t" + std::to_string(LOWORD(selection)) + "\t" +
+              std::to_string(HIWORD(selection)) + "\n");
+    }
     return TRUE;
 }
 

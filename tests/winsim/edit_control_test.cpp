@@ -320,6 +320,49 @@ INSTANTIATE_TEST_SUITE_P(
         CaretCase{"ctrlEndGoesToTheEnd", "ab\r\ncd", 0, winsim::Key{VK_END, true}, 6, 6}),
     [](const testing::TestParamInfo<CaretCase>& testCase) { return testCase.param.name; });
 
+// Lines as EM_LINEFROMCHAR, EM_LINEINDEX and EM_GETLINECOUNT count them: a
+// line ends at CR LF alone; a lone CR or LF is text.
+TEST_F(EditControl, LinesEndAtCrLfAlone) {
+    putText("ab\r\ncd\re\nf\r\n", 0, 0);
+    user().step([] {
+        const auto send = [](UINT message, WPARAM wParam) {
+            return sendMessage(program().editor, message, wParam, 0);
+        };
+        EXPECT_EQ(send(EM_GETLINECOUNT, 0), 3);
+        const LRESULT lineOf[] = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+        for (std::size_t at = 0; at < std::size(lineOf); ++at) {
+            EXPECT_EQ(send(EM_LINEFROMCHAR, at), lineOf[at]) << at;
+        }
+        EXPECT_EQ(send(EM_LINEINDEX, 1), 4);
+        EXPECT_EQ(send(EM_LINEINDEX, 2), 12);
+        EXPECT_EQ(send(EM_LINEINDEX, 3), -1);
+        sendMessage(program().editor, EM_SETSEL, 5, 9);
+        EXPECT_EQ(send(EM_LINEFROMCHAR, WPARAM(-1)), 1); // the selection's start
+        EXPECT_EQ(send(EM_LINEINDEX, WPARAM(-1)), 4);    // the caret's line
+    });
+    user().close();
+    EXPECT_EQ(run(), 0);
+}
+
+// The buffer EM_GETHANDLE lends holds the text and a zero; LocalUnlock
+// answers as documented.
+TEST_F(EditControl, LendsItsBufferToLocalLock) {
+    putText("lent", 0, 0);
+    user().step([] {
+        const auto handle =
+            reinterpret_cast<HLOCAL>(sendMessage(program().editor, EM_GETHANDLE, 0, 0));
+        ASSERT_NE(handle, nullptr);
+        const auto* text = static_cast<const WCHAR*>(win::LocalLock(handle));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::u16string(text), u"lent");
+        EXPECT_EQ(win::LocalUnlock(handle), 0); // unlocked now
+        EXPECT_EQ(win::LocalUnlock(handle), 0); // and not locked at all
+        EXPECT_EQ(win::LocalLock(nullptr), nullptr);
+    });
+    user().close();
+    EXPECT_EQ(run(), 0);
+}
+
 } // namespace
 
 namespace {

@@ -20,9 +20,9 @@ void registerPredefinedClasses(Desktop& d) {
         WNDPROC procedure;
     };
     const Predefined predefined[] = {
-        {u"EDIT", &editProcedure},
-        {u"LISTBOX", &listProcedure},
-        {u"#32770", &winsim::DefWindowProcW},
+        {u"EDIT", &editProcedure},     {u"LISTBOX", &listProcedure},
+        {u"BUTTON", &buttonProcedure}, {u"STATIC", &winsim::DefWindowProcW},
+        {u"#32770", &dialogProcedure},
     };
     for (const Predefined& p : predefined) {
         WNDCLASSEXW record{};
@@ -72,6 +72,8 @@ void resetDesktop() {
         for (auto& window : current()->windows) {
             window->edit.reset();
             window->list.reset();
+            window->button.reset();
+            window->dialog.reset();
         }
         retiredDesktops().push_back(std::move(current()));
     }

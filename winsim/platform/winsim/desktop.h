@@ -111,6 +111,7 @@ struct Desktop {
     std::vector<HCURSOR> cursorsSet; // every cursor SetCursor was given, in order
     DWORD dialogError = 0;           // what CommDlgExtendedError answers
     std::map<HWND, std::size_t> setWindowTextCounts;
+    std::vector<std::pair<std::u16string, UINT>> registeredMessages;
 };
 
 Desktop& desktop();

@@ -5,6 +5,8 @@
 #include "winsim/clipboard.h"
 #include "winsim/edit_text.h"
 #include "winsim/procedures.h"
+#include "winsim/records.h"
+#include "winsim/report.h"
 #include "winsim/system_constants.h"
 #include "winsim/units.h"
 #include "winsim/window.h"
@@ -248,6 +250,35 @@ LRESULT getSelection(const EditState& edit, WPARAM wParam, LPARAM lParam) {
     return makeLParam(static_cast<int>(start), static_cast<int>(end));
 }
 
+// Lines end at CR LF; a lone CR or LF is text.
+std::size_t lineOf(std::u16string_view text, std::size_t position) {
+    std::size_t line = 0;
+    for (std::size_t i = 0; i + 2 <= position && i + 1 < text.size(); ++i) {
+        if (text[i] == u'\r' && text[i + 1] == u'\n') {
+            ++line;
+            ++i;
+        }
+    }
+    return line;
+}
+
+std::size_t lineCount(std::u16string_view text) {
+    return lineOf(text, text.size()) + 1;
+}
+
+// Where a line starts; -1 for a line past the last.
+LRESULT lineStartOf(std::u16string_view text, std::size_t line) {
+    std::size_t start = 0;
+    for (std::size_t found = 0; found < line; ++found) {
+        const std::size_t breakAt = text.find(u"\r\n", start);
+        if (breakAt == std::u16string_view::npos) {
+            return -1;
+        }
+        start = breakAt + 2;
+    }
+    return static_cast<LRESULT>(start);
+}
+
 bool exceedsCapacity(const WCHAR* text, std::size_t capacity) {
     if (capacity == std::numeric_limits<std::size_t>::max() || text == nullptr) {
         return false;
@@ -267,16 +298,6 @@ void setWholeText(Window* window, const WCHAR* text) {
         notifyParent(window, EN_UPDATE);
         notifyParent(window, EN_CHANGE);
     }
-}
-
-// Hard line breaks alone: the program's editor does not wrap.
-std::size_t lineOf(std::u16string_view text, std::size_t position) {
-    std::size_t line = 0;
-    for (std::size_t at = text.find(u"\r\n"); at != std::u16string_view::npos && at < position;
-         at = text.find(u"\r\n", at + 2)) {
-        ++line;
-    }
-    return line;
 }
 
 // As many lines as the control's height holds in its font (16 pixels
@@ -307,7 +328,8 @@ void scrollCaretIntoView(Window* window) {
 }
 
 void replaceSelectionMessage(Window* window, WPARAM canUndo, const WCHAR* text) {
-    const std::u16string units = unitsOf(text);
+    const std::u16string_view units =
+        text != nullptr ? std::u16string_view(text) : std::u16string_view();
     if (units.empty()) {
         clearSelection(window); // an empty text takes the selection's place: it goes
     } else {
@@ -333,6 +355,11 @@ LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcW(handle, message, wParam, lParam);
     }
     EditState& edit = *window->edit;
+    if (edit.locks > 0) {
+        reportFailure("The editor was sent message " + flagsText(message) +
+                      " while the program held its text locked (EM_GETHANDLE, LocalLock); the "
+                      "buffer must be unlocked before the control receives anything.");
+    }
     switch (message) {
     case WM_NCCREATE: {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -382,6 +409,24 @@ LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_REPLACESEL:
         replaceSelectionMessage(window, wParam, reinterpret_cast<const WCHAR*>(lParam));
         return 0;
+    case EM_SCROLLCARET:
+        edit.caretScrolledTo = edit.caret;
+        scrollCaretIntoView(window);
+        return 1;
+    case EM_LINEFROMCHAR:
+        // -1: the line of the selection's start (or the caret's).
+        return static_cast<LRESULT>(
+            lineOf(edit.text, static_cast<LRESULT>(wParam) < 0
+                                  ? selectionStart(edit)
+                                  : std::min<std::size_t>(wParam, edit.text.size())));
+    case EM_LINEINDEX:
+        return lineStartOf(
+            edit.text, static_cast<LRESULT>(wParam) < 0 ? lineOf(edit.text, edit.caret) : wParam);
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(lineCount(edit.text));
+    case EM_GETHANDLE:
+        return isMultiLine(window) && !desktop().faults.editBufferNotLent
+                   ? reinterpret_cast<LRESULT>(handleOfText(edit))
+                   : 0;
     case EM_GETMODIFY: return edit.modified ? 1 : 0;
     case EM_SETMODIFY: edit.modified = wParam != 0; return 0;
     case EM_LIMITTEXT:

@@ -31,10 +31,21 @@ struct EditState {
     bool modified = false;
     EditUndo undo;
     // The first line shown. Typing and the keys do not scroll here (text
-    // layout is not modelled); the wheel, EM_LINESCROLL and EM_REPLACESEL,
-    // which brings the caret into view, do.
+    // layout is not modelled); the wheel, EM_LINESCROLL, EM_SCROLLCARET and
+    // EM_REPLACESEL, which bring the caret into view, do.
     std::size_t firstVisibleLine = 0;
+    // The caret as it was when EM_SCROLLCARET last brought it into view;
+    // none before.
+    static constexpr std::size_t neverScrolled = static_cast<std::size_t>(-1);
+    std::size_t caretScrolledTo = neverScrolled;
+    // LocalLock on the buffer EM_GETHANDLE lent, less LocalUnlock: while it
+    // is not 0 the control must receive no message.
+    int locks = 0;
 };
+
+// The buffer a multi-line control lends (EM_GETHANDLE), for LocalLock.
+HLOCAL handleOfText(EditState& edit);
+EditState* lentText(HLOCAL handle);
 
 LRESULT editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

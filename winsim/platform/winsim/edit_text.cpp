@@ -67,6 +67,13 @@ std::size_t selectionEnd(const EditState& edit) {
 
 void replaceRange(EditState& edit, std::size_t from, std::size_t to, std::u16string_view text,
                   EditUndo::Run run) {
+    if (from == 0 && to == edit.text.size() && run == EditUndo::Run::none) {
+        // The whole text: the old one becomes the undo step as it stands.
+        edit.undo = EditUndo{true, 0, text.size(), std::move(edit.text), run};
+        edit.text.assign(text);
+        edit.caret = edit.anchor = text.size();
+        return;
+    }
     const std::u16string removed = edit.text.substr(from, to - from);
     if (!mergeIntoUndoStep(edit.undo, from, to, text.size(), removed, run)) {
         edit.undo = EditUndo{true, from, text.size(), removed, run};

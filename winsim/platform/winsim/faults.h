@@ -15,6 +15,9 @@ struct Faults {
     std::size_t editTextCapacity = std::numeric_limits<std::size_t>::max();
     // GetWindowTextW hands back nothing, as for a window that cannot copy out.
     bool windowTextUnreadable = false;
+    // A multi-line EDIT control lends no buffer (EM_GETHANDLE answers 0), as
+    // one whose memory is not a local handle: the program must copy the text.
+    bool editBufferNotLent = false;
     // CreateWindowExW fails for every top-level window.
     bool topLevelWindowsRefused = false;
     // The file dialogs find every chosen path too long for the caller's

@@ -66,6 +66,14 @@ constexpr WPARAM MK_LBUTTON = 0x0001;
 
 constexpr DWORD LBS_SORT = 0x0002;
 constexpr DWORD ES_READONLY = 0x0800;
+constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
+constexpr DWORD BS_GROUPBOX = 0x0007;
+constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
+constexpr DWORD BS_TYPEMASK = 0x000F;
+
+constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BM_SETCHECK = 0x00F1;
+constexpr WPARAM BST_CHECKED = 1;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
@@ -83,8 +91,6 @@ constexpr UINT MB_ABORTRETRYIGNORE = 0x02;
 constexpr UINT MB_RETRYCANCEL = 0x05;
 constexpr UINT MB_CANCELTRYCONTINUE = 0x06;
 constexpr UINT MB_TYPEMASK = 0x0F;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
 constexpr int IDABORT = 3;
 constexpr int IDRETRY = 4;
 constexpr int IDIGNORE = 5;
@@ -96,7 +102,6 @@ constexpr UINT MF_DISABLED = 0x0002;
 constexpr UINT MF_BITMAP = 0x0004;
 constexpr UINT MF_OWNERDRAW = 0x0100;
 
-constexpr BYTE FSHIFT = 0x04;
 constexpr BYTE FALT = 0x10;
 
 constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
@@ -130,8 +135,9 @@ constexpr WORD VK_RIGHT = 0x27;
 constexpr WORD VK_DOWN = 0x28;
 constexpr WORD VK_INSERT = 0x2D;
 constexpr WORD VK_DELETE = 0x2E;
-constexpr WORD VK_F1 = 0x70;
+constexpr WORD VK_F3 = 0x72;
 constexpr WORD VK_F4 = 0x73;
+constexpr WORD VK_F5 = 0x74;
 constexpr WORD VK_PACKET = 0xE7;
 
 // ---- Records ------------------------------------------------------------------

@@ -21,8 +21,6 @@ namespace winsim {
 namespace {
 
 constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
-constexpr DWORD ERROR_INVALID_HANDLE = 6;
-constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 
 enum class Readiness { waiting, signalled, invalid };
 

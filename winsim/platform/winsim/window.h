@@ -13,6 +13,27 @@
 
 namespace winsim {
 
+struct Window;
+
+// A button's kind (the low bits of its style) and whether it is checked.
+struct ButtonState {
+    DWORD kind = 0;
+    bool checked = false;
+};
+
+// What a dialog window keeps: the procedure the program (or the system's
+// common dialog) gave it, how a modal one ended, the control that had the
+// focus when it was last deactivated, and, for the Find and Replace dialogs,
+// the record they report through.
+struct DialogState {
+    DLGPROC procedure = nullptr;
+    bool modal = false;
+    bool ended = false;
+    INT_PTR result = 0;
+    Window* lastFocus = nullptr;
+    FINDREPLACEW* findRecord = nullptr;
+};
+
 struct Window {
     WindowClass* windowClass = nullptr;
     WNDPROC procedure = nullptr;
@@ -29,6 +50,7 @@ struct Window {
     bool minimized = false;
     bool destroying = false;
     bool destroyed = false;
+    bool disabled = false;     // an owner behind a modal dialog takes no clicks
     bool systemWindow = false; // a box or dialog of the system, not the program's
     std::u16string text;
     Menu* menu = nullptr;
@@ -36,6 +58,8 @@ struct Window {
     bool fontRedraw = false;
     std::unique_ptr<EditState> edit;
     std::unique_ptr<ListState> list;
+    std::unique_ptr<ButtonState> button;
+    std::unique_ptr<DialogState> dialog;
 };
 
 inline HWND handleOf(const Window* window) {
@@ -92,6 +116,19 @@ void noteKeyTaken(UINT message, WPARAM wParam);
 // Menus (menus.cpp).
 Menu* findMenu(HMENU handle);
 void destroyMenu(Menu* menu);
+
+// Dialogs (dialogs.cpp): a dialog window owned by `owner`, of the system's
+// dialog class, running `procedure`; its controls are made by the caller.
+Window* createDialogWindow(Window* owner, std::u16string_view caption, DWORD style,
+                           DLGPROC procedure);
+Window* createControl(Window* dialog, std::u16string_view className, std::u16string_view text,
+                      DWORD style, WORD id);
+// The label a control shows, without its "&" marks: "Find Next" for "&Find Next".
+std::u16string labelOf(std::u16string_view text);
+// The system's dialog procedure and its buttons' (dialog_controls.cpp).
+LRESULT dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT buttonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void clickButton(Window* button);
 
 // Fonts (fonts.cpp).
 const Font* findFont(HFONT handle);

@@ -66,6 +66,8 @@ void giveControlState(Window& window) {
         window.edit = std::make_unique<EditState>();
     } else if (window.windowClass->predefined && window.windowClass->name == u"LISTBOX") {
         window.list = std::make_unique<ListState>();
+    } else if (window.windowClass->predefined && window.windowClass->name == u"BUTTON") {
+        window.button = std::make_unique<ButtonState>(ButtonState{window.style & 0x0F, false});
     }
 }
 
@@ -181,14 +183,30 @@ void destroyWindow(Window* window) {
     }
     window->destroying = true;
     auto& d = desktop();
+    // The windows it owns go first, as the system destroys them.
+    for (std::size_t i = 0; i < d.windows.size(); ++i) {
+        Window* owned = d.windows[i].get();
+        if (owned->owner == window && !owned->destroyed) {
+            destroyWindow(owned);
+        }
+    }
     if (d.focus != nullptr && isSelfOrDescendant(d.focus, window)) {
         Window* focused = d.focus;
         d.focus = nullptr;
         send(focused, WM_KILLFOCUS, 0, 0);
     }
     if (d.active == window) {
-        d.active = nullptr;
-        send(window, WM_ACTIVATE, makeWParam(static_cast<WORD>(WA_INACTIVE), 0), 0);
+        // The window it belongs to takes over, as when a dialog closes.
+        Window* owner =
+            window->owner != nullptr && !window->owner->destroyed && !window->owner->destroying
+                ? window->owner
+                : nullptr;
+        if (owner != nullptr) {
+            activate(owner, WA_ACTIVE);
+        } else {
+            d.active = nullptr;
+            send(window, WM_ACTIVATE, makeWParam(static_cast<WORD>(WA_INACTIVE), 0), 0);
+        }
     }
     window->visible = false;
     killTimersOf(handleOf(window));

@@ -106,6 +106,15 @@ public:
     void expectCaption(std::string_view caption);
     void failNextGetMessage(); // the next GetMessageW answers -1 once
 
+    // ---- Dialogs that stay while the user works (Find, Replace, Go To) ----
+    // Steps like the others, acting on a showing dialog by what its controls
+    // show, the newest dialog first: clicks the button, check box or radio
+    // button labelled `label` without its "&" ("Find Next", "Match case").
+    void clickButton(std::string_view label);
+    // Puts the focus into the edit field whose label is `label` ("Find
+    // what:"), its text selected, as Tab into it does; type() then replaces it.
+    void selectField(std::string_view label);
+
     // ---- Answers to boxes and dialogs, consumed in step order ----
     void answerMessageBox(int button); // IDYES, IDNO, IDCANCEL, IDOK
     void expectMessageBox(std::string_view caption, std::string_view text, UINT flags,
@@ -143,6 +152,14 @@ public:
     HWND mainWindow() const; // null when there is none
     const std::vector<MessageBoxRecord>& messageBoxes() const;
     const std::vector<FileDialogRecord>& fileDialogs() const;
+    // The captions of the dialogs showing, oldest first.
+    std::vector<std::string> dialogs() const;
+    // The text of the field labelled `label` in the newest dialog that has one.
+    std::string fieldText(std::string_view label) const;
+    bool isChecked(std::string_view label) const;
+    // Where the editor's caret was when the program last scrolled it into
+    // view (EM_SCROLLCARET); -1 before it ever did.
+    long long editorScrolledTo() const;
     std::string clipboard() const;
     void setClipboard(std::string_view utf8);
     long long editLimit() const; // the editor's current text limit

@@ -115,11 +115,12 @@ Window* clickable(Focus control, std::string_view what) {
     const bool editor = control == Focus::editor;
     Window* target = editor ? editorWindow() : listWindow();
     Window* main = mainWindow();
-    if (target == nullptr || main->minimized) {
+    if (target == nullptr || main->minimized || main->disabled) {
         abandonStory("The simulated user meant to " + std::string(what) + ", but " +
                      (target == nullptr
                           ? std::string(editor ? "there is no editor" : "there is no list")
-                          : std::string("the main window is minimised")) +
+                      : main->minimized ? std::string("the main window is minimised")
+                                        : std::string("a dialog holds the main window")) +
                      " (" + describeScreen() + ").");
         return nullptr;
     }
@@ -171,20 +172,9 @@ void clickItem(std::string_view name, Clicks clicks) {
                  (shown.empty() ? "no items" : shown) + ".");
 }
 
-std::u16string menuLabel(std::u16string_view text) {
-    std::u16string label;
-    for (std::size_t i = 0; i < text.size() && text[i] != u'\t'; ++i) {
-        if (text[i] == u'&' && i + 1 < text.size()) {
-            ++i; // "&&" stands for one "&"; any other "&" only marks the access key
-        }
-        label.push_back(text[i]);
-    }
-    return label;
-}
-
 const MenuItem* findItem(const Menu& menu, std::u16string_view label) {
     for (const MenuItem& item : menu.items) {
-        if ((item.flags & MF_SEPARATOR) == 0 && menuLabel(item.text) == label) {
+        if ((item.flags & MF_SEPARATOR) == 0 && labelOf(item.text) == label) {
             return &item;
         }
     }
@@ -195,7 +185,7 @@ std::string labelsOf(const Menu& menu) {
     std::string labels;
     for (const MenuItem& item : menu.items) {
         if ((item.flags & MF_SEPARATOR) == 0) {
-            labels += (labels.empty() ? "" : ", ") + quoted(toUtf8(menuLabel(item.text)));
+            labels += (labels.empty() ? "" : ", ") + quoted(toUtf8(labelOf(item.text)));
         }
     }
     return labels;
@@ -204,7 +194,7 @@ std::string labelsOf(const Menu& menu) {
 void choose(const std::string& menuName, const std::string& itemName) {
     const std::string what = "choose " + quoted(menuName) + " > " + quoted(itemName);
     Window* main = mainWindow();
-    if (main == nullptr || main->menu == nullptr || main->minimized) {
+    if (main == nullptr || main->menu == nullptr || main->minimized || main->disabled) {
         abandonStory("The simulated user meant to " + what + ", but there is no menu bar to use (" +
                      describeScreen() + ").");
         return;
