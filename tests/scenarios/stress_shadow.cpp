@@ -142,7 +142,7 @@ std::string Shadow::pendingSaveFile() const {
 
 void Shadow::saveDeclined() {
     if (!pending_) {
-        problem("a question about bytes that are not UTF-8 came although no save was asked for");
+        problem("a question before a save came although no save was asked for");
         return;
     }
     // A straight save knows the bytes before it; Save As onto the loaded
@@ -156,6 +156,17 @@ void Shadow::saveDeclined() {
         }
     }
     pending_.reset();
+}
+
+void Shadow::saveGoesThroughDialog() {
+    if (!pending_) {
+        problem("a question about another program's text came although no save was asked for");
+        return;
+    }
+    pending_->file.reset();
+    pending_->bytesBefore.reset();
+    pending_->dialog.reset();
+    pending_->throughDialog = true;
 }
 
 void Shadow::settleSave() {

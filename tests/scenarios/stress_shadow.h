@@ -53,6 +53,7 @@ enum class Editing { none, byUser };
 struct Observed {
     std::string editorText;
     bool editorTextReplaced; // the program put a whole text in since the last look
+    bool fileLoaded;         // of which one by setting the editor's text: a file opened
     std::string caption;
     std::string currentFile;
     bool modified;
@@ -74,9 +75,12 @@ public:
     // The file the save in progress writes: the straight save's file, or the
     // path chosen in its Save As dialog; "" when none.
     std::string pendingSaveFile() const;
-    // The user declined to write over bytes that are not UTF-8: nothing may
-    // have been written.
+    // The user declined to write over bytes that are not UTF-8, or over
+    // another program's text: nothing may have been written.
     void saveDeclined();
+    // The save in progress found another program's text in its file, and
+    // the user chose to save under another name: a Save As dialog follows.
+    void saveGoesThroughDialog();
     // A save that showed no failure has ended: it must have written the text.
     void settleSave();
 
