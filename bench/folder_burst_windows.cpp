@@ -19,6 +19,7 @@
 #include "editing/document.h"
 #include "editing/folder_follow.h"
 #include "editing/recovery.h"
+#include "program_loop_windows.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "store/notes_folder.h"
@@ -42,9 +43,6 @@ win::Procedure<std::intptr_t(HWND, int, std::intptr_t)> setWindowLongPtrW{"user3
                                                                           "SetWindowLongPtrW"};
 win::Procedure<LRESULT(WindowProcedure, HWND, UINT, WPARAM, LPARAM)> callWindowProcW{
     "user32.dll", "CallWindowProcW"};
-win::Procedure<DWORD(DWORD, const HANDLE*, BOOL, DWORD, DWORD)> msgWaitForMultipleObjects{
-    "user32.dll", "MsgWaitForMultipleObjects"};
-
 constexpr UINT WM_CHAR = 0x0102;
 constexpr auto pace = std::chrono::milliseconds(50);
 constexpr int idleKeys = 60;
@@ -59,35 +57,11 @@ LRESULT countingListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
     return callWindowProcW(listProcedure, window, message, wParam, lParam);
 }
 
-// Handles what the program is sent, and its folder's watch, until `until`,
-// as the program's message loop would.
-void runUntil(Clock::time_point until) {
-    MSG msg{};
-    for (;;) {
-        while (win::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessageW(&msg);
-        }
-        const Clock::time_point now = Clock::now();
-        if (now >= until) {
-            return;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-        const HANDLE watch = reinterpret_cast<HANDLE>(notesFolderWaitable());
-        const DWORD count = watchingNotesFolder() ? 1 : 0;
-        if (msgWaitForMultipleObjects(count, &watch, 0, static_cast<DWORD>(left.count() + 1),
-                                      QS_ALLINPUT) == WAIT_OBJECT_0 &&
-            count == 1) {
-            sendMessage(hwndMain, WM_WAITABLE_SIGNALLED, 0, 0);
-        }
-    }
-}
-
 void typeKeys(int keys, Latencies& latencies, const std::atomic<bool>* until = nullptr) {
     const Clock::time_point start = Clock::now();
     for (int key = 0; key < keys || (until != nullptr && !until->load()); ++key) {
         const Clock::time_point due = start + pace * (key + 1);
-        runUntil(due);
+        runProgramUntil(due);
         sendMessage(hwndEdit, WM_CHAR, 'x', 1);
         latencies.ns.push_back(nanosecondsSince(due));
     }
@@ -135,11 +109,11 @@ int main(int argc, char** argv) {
     }
     listProcedure = reinterpret_cast<WindowProcedure>(setWindowLongPtrW(
         hwndList, GWLP_WNDPROC, reinterpret_cast<std::intptr_t>(&countingListProcedure)));
-    runUntil(Clock::now() + std::chrono::milliseconds(1000));
+    runProgramUntil(Clock::now() + std::chrono::milliseconds(1000));
 
     Latencies idle;
     typeKeys(idleKeys, idle);
-    runUntil(Clock::now() + std::chrono::milliseconds(500));
+    runProgramUntil(Clock::now() + std::chrono::milliseconds(500));
 
     listEmptied = 0;
     std::atomic<bool> written{false};
@@ -148,7 +122,7 @@ int main(int argc, char** argv) {
     Latencies burst;
     typeKeys(0, burst, &written);
     writer.join();
-    runUntil(Clock::now() + std::chrono::milliseconds(1500)); // the last news settles
+    runProgramUntil(Clock::now() + std::chrono::milliseconds(1500)); // the last news settles
 
     printKeystrokes("idle", idle);
     printKeystrokes("burst", burst);

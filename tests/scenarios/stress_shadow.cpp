@@ -48,14 +48,18 @@ std::string captionForState(std::string_view currentFile, bool modified) {
     return captionOf(name, modified ? Mark::unsaved : Mark::none);
 }
 
-std::optional<std::string> bytesAt(std::string_view windowsPath) {
+std::string posixFormOf(std::string_view windowsPath) {
     std::string path(windowsPath);
     for (char& c : path) {
         if (c == '\\') {
             c = '/';
         }
     }
-    std::ifstream in(path, std::ios::binary);
+    return path;
+}
+
+std::optional<std::string> bytesAt(std::string_view windowsPath) {
+    std::ifstream in(posixFormOf(windowsPath), std::ios::binary);
     if (!in) {
         return std::nullopt;
     }

@@ -19,8 +19,10 @@ namespace scenario {
 // when modified.
 std::string captionForState(std::string_view currentFile, bool modified);
 
-// A file's bytes by its Windows path (backslashes become slashes natively);
-// nothing when it cannot be read.
+// A Windows path as the native build reaches it (backslashes become slashes).
+std::string posixFormOf(std::string_view windowsPath);
+
+// A file's bytes by its Windows path; nothing when it cannot be read.
 std::optional<std::string> bytesAt(std::string_view windowsPath);
 
 // The ways the user lets a text go, the only ways it may leave the editor

@@ -17,16 +17,6 @@ std::string shortly(const std::string& text) {
 
 } // namespace
 
-std::string posixFormOf(std::string_view windowsPath) {
-    std::string path(windowsPath);
-    for (char& c : path) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return path;
-}
-
 void TheirTexts::take(const std::vector<WorldChange>& changes) {
     for (const WorldChange& change : changes) {
         const std::string path = change.path.string();

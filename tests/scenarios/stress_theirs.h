@@ -7,6 +7,7 @@
 // a text that left its file any other way is a loss.
 #pragma once
 
+#include "stress_shadow.h"
 #include "stress_world.h"
 
 #include <cstdint>
@@ -19,9 +20,6 @@
 struct NoteSignature;
 
 namespace scenario {
-
-// A Windows path as the native build reaches it (backslashes become slashes).
-std::string posixFormOf(std::string_view windowsPath);
 
 class TheirTexts {
 public:

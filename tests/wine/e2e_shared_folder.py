@@ -7,7 +7,8 @@ not read, keeping the other text beside the note."""
 import os
 import time
 
-from notes_program import NotesProgram, asInEditor, caption
+from e2e_recovery import RecoveryStory
+from notes_program import asInEditor, caption
 from wine_desktop import StepFailed, waitFor
 
 NOTE = "a.md"
@@ -31,30 +32,9 @@ def changedWhileEditing(name):
             "asked whether to replace what the other program wrote.")
 
 
-class SharedFolderStory(NotesProgram):
-    def __init__(self, desktop, exe, helpers):
-        super().__init__(desktop, exe, helpers)
-        self.recovery = os.path.join(desktop.profileDir(), "AppData", "Local", "Vintrel Notes",
-                                     "Recovery")
-
-    def startClean(self, files):
-        """The notes folder holds exactly these files, and no unsaved text
-        an earlier story left waits; the program starts."""
-        self.desktop.stopPrograms()
-        if os.path.isdir(self.recovery):
-            for name in os.listdir(self.recovery):
-                os.remove(os.path.join(self.recovery, name))
-        self.startOnFolder(files)
-
-    def closeClean(self):
-        self.desktop.keys(self.window, "alt+F4")
-        if self.program.waitExit() != 0:
-            raise StepFailed("the program did not end with status 0")
-
-    def closeWithNo(self):
-        self.desktop.keys(self.openClosePrompt(), "n")
-        if self.program.waitExit() != 0:
-            raise StepFailed("the program did not end with status 0")
+class SharedFolderStory(RecoveryStory):
+    """Its start and close are the recovery stories': no unsaved text an
+    earlier story left may come back into these."""
 
     def bringForward(self, window):
         """Without a window manager two windows of the program lie one over
@@ -93,13 +73,6 @@ class SharedFolderStory(NotesProgram):
             raise StepFailed(f"the box says {shown!r}, expected {text!r}")
         self.desktop.keys(box, key)
         self.waitNoBox()
-
-    def expectNoBoxFor(self, seconds):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if self.boxes():
-                raise StepFailed(f"a box appeared, saying {self.boxText()!r}")
-            time.sleep(0.2)
 
     def openNote(self, listed):
         self.chooseListed(NOTE, listed)
