@@ -220,8 +220,15 @@ TEST_F(SharedFolder, AChangeBehindACleanEditorShowsTheNewTextAndCtrlZBringsBackT
     user.clickEditor();
     user.press(ctrl(VK_END));
     user.press(key(VK_LEFT));
-    user.step([&] { EXPECT_EQ(user.editorSelection(), std::make_pair(15, 15)); });
+    std::size_t captionsSet = 0;
+    user.step([&] {
+        EXPECT_EQ(user.editorSelection(), std::make_pair(15, 15));
+        captionsSet = winsim::setWindowTextCount(user.mainWindow());
+    });
     behind([&] { theyWrite("a.md", "ONE\nTWO\n\xFF"); });
+    // Putting the new text in is no edit of the user's: the caption is set
+    // once, clean, never marked meanwhile.
+    user.step([&] { EXPECT_EQ(winsim::setWindowTextCount(user.mainWindow()), captionsSet + 1); });
     // Read as opening reads it: CR LF in the editor, a byte that is not
     // UTF-8 shown as U+FFFD, and the caret as near its place as the text allows.
     expectEditorAndCaption("ONE\r\nTWO\r\n\uFFFD", captionOf("a.md"));
@@ -482,6 +489,47 @@ TEST_F(SharedFolder, SaveAsOverTheOpenNoteAndTheSaveQuestionsYesAskToo) {
     EXPECT_EQ(readNoteBytes("a.md"), "xA");
     EXPECT_EQ(readNoteBytes("a.md.2.bak"), "theirs");
     EXPECT_EQ(readNoteBytes("a.md.bak"), "an older copy");
+}
+
+// The question is about what the note holds when the user answers: a change
+// while it shows is asked about again, and the copy holds the latest text.
+TEST_F(SharedFolder, AChangeWhileTheQuestionShowsIsAskedAboutAgain) {
+    useFolderWith({{"a.md", "A"}});
+    user.clickListItem("a.md");
+    user.clickEditor();
+    user.type("x");
+    user.step([&] { theyWriteInPlace("a.md", "theirs"); });
+    user.press(ctrl('S'));
+    user.step([&] { theyWriteInPlace("a.md", "theirs, later"); });
+    user.expectMessageBox(appName, replaceQuestion("a.md", "a.md.bak"), replaceQuestionFlags,
+                          IDYES);
+    user.expectMessageBox(appName, replaceQuestion("a.md", "a.md.bak"), replaceQuestionFlags,
+                          IDYES);
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(readNoteBytes("a.md"), "xA");
+    EXPECT_EQ(readNoteBytes("a.md.bak"), "theirs, later");
+}
+
+// A box's loop hands the window its timers: news of the folder that comes
+// due while the save's question shows waits for the flow to end, and tells
+// no second box over the first.
+TEST_F(SharedFolder, NewsDueWhileABoxShowsWaitsForTheFlowToEnd) {
+    useFolderWith({{"a.md", "A"}});
+    user.clickListItem("a.md");
+    user.clickEditor();
+    user.type("x");
+    user.step([&] { theyWriteInPlace("a.md", "theirs"); });
+    user.wait(90); // the news is due just after the save begins
+    user.press(ctrl('S'));
+    user.expectMessageBox(appName, replaceQuestion("a.md", "a.md.bak"), replaceQuestionFlags,
+                          IDCANCEL);
+    user.wait(1200); // looked for again a second after it was put off
+    user.expectMessageBox(appName, changedWhileEditing("a.md"), toldFlags, IDOK);
+    user.close();
+    answerSavePrompt("a.md", IDNO);
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(readNoteBytes("a.md"), "theirs");
 }
 
 // Where the copy cannot be made beside the note (a folder that takes no new

@@ -222,6 +222,28 @@ class SharedFolderStory(RecoveryStory):
         self.closeWithNo()
 
 
+    def aChangeWhileABoxShowsWaitsForItToClose(self):
+        """What the folder did while a box shows is taken up once the flow
+        that showed the box has ended: the watch is waited for by the
+        window's own loop alone, and news already due waits (the scenario
+        NewsDueWhileABoxShowsWaitsForTheFlowToEnd puts that apart)."""
+        self.startClean({NOTE: NOTE_TEXT})
+        self.openNote([NOTE])
+        self.clickEditor()
+        self.desktop.type(self.window, "Mine. ")
+        self.waitCaption(caption(NOTE, modified=True))
+        prompt = self.openClosePrompt()
+        self.theyWrite(NOTE, b"Written by another program.\n")
+        time.sleep(FOLLOWS_WITHIN)
+        if len(self.boxes()) != 1:
+            raise StepFailed(f"{len(self.boxes())} boxes show over the window while the save "
+                             f"prompt waits: {self.desktop.windowNames()}")
+        self.desktop.keys(prompt, "Escape")  # Cancel: the window stays
+        self.waitNoBox()
+        self.expectBoxSaying(changedWhileEditing(NOTE), "Return")
+        self.closeWithNo()
+
+
 def sharedFolderStories(desktop, exe, helpers):
     story = SharedFolderStory(desktop, exe, helpers)
     return [
@@ -243,4 +265,6 @@ def sharedFolderStories(desktop, exe, helpers):
           "writes it back", story.anOpenNoteRemovedKeepsItsTextMarkedUnsaved)],
         [("shared folder: the same bytes written again with a new time raise nothing",
           story.theSameBytesWithANewTimeRaiseNothing)],
+        [("shared folder: a note changed while the save prompt shows is told of only once the "
+          "prompt has closed", story.aChangeWhileABoxShowsWaitsForItToClose)],
     ]

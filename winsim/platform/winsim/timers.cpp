@@ -103,6 +103,24 @@ bool waitOn(const TimerFilter& wanted) {
     return true;
 }
 
+void dispatchDueTimers() {
+    const auto any = [](HWND) { return true; };
+    std::vector<Timer> due;
+    while (const std::optional<Timer> timer = takeDueTimer(any)) {
+        if (std::any_of(due.begin(), due.end(), [&](const Timer& taken) {
+                return taken.hwnd == timer->hwnd && taken.id == timer->id;
+            })) {
+            break; // each once: a short period would come due again at once
+        }
+        due.push_back(*timer);
+    }
+    for (const Timer& timer : due) {
+        if (Window* window = findWindow(timer.hwnd)) {
+            send(window, WM_TIMER, timer.id, 0);
+        }
+    }
+}
+
 void killTimersOf(HWND window) {
     auto& timers = desktop().timers;
     timers.erase(std::remove_if(timers.begin(), timers.end(),

@@ -22,6 +22,10 @@ bool timerDue(const TimerFilter& wanted);
 // or to the wait's end. False when nobody waits.
 bool waitOn(const TimerFilter& wanted);
 
+// What a modal loop (a box's) does while it waits: each timer due now is
+// sent its WM_TIMER, once, as the loop's GetMessageW would hand it on.
+void dispatchDueTimers();
+
 // A window's timers end with it.
 void killTimersOf(HWND window);
 
