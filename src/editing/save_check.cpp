@@ -39,8 +39,9 @@ Kept keepTheirText(const std::string& path, const NoteSignature& agreed,
 } // namespace
 
 NoteOnDisk lookedAt(LookUnderWay& look) {
-    if (look.result.valid()) {
-        return look.result.get();
+    if (look.thread.joinable()) {
+        look.thread.join();
+        return *look.seen;
     }
     return lookAtNoteOnDisk(look.path);
 }
@@ -58,7 +59,8 @@ LookUnderWay startLookingAt(const std::string& path) {
     LookUnderWay look;
     look.path = path;
     try {
-        look.result = std::async(std::launch::async, [path] { return lookAtNoteOnDisk(path); });
+        look.seen = std::make_shared<NoteOnDisk>();
+        look.thread = std::thread([path, seen = look.seen] { *seen = lookAtNoteOnDisk(path); });
     } catch (const std::exception&) {
         // No thread (or no memory for one): looked at on this one instead.
     }

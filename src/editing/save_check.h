@@ -9,8 +9,9 @@
 #include "store/note_on_disk.h"
 #include "store/note_signature.h"
 
-#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 enum class ReplaceChoice {
     write,       // the file holds what was read, or nothing: the save goes on
@@ -24,7 +25,16 @@ enum class ReplaceChoice {
 // save. Where no thread can be had, the look is made when it is waited for.
 struct LookUnderWay {
     std::string path;
-    std::future<NoteOnDisk> result;
+    std::shared_ptr<NoteOnDisk> seen; // the thread's, until it is joined
+    std::thread thread;
+    LookUnderWay() = default;
+    LookUnderWay(LookUnderWay&&) = default;
+    LookUnderWay& operator=(LookUnderWay&&) = delete;
+    ~LookUnderWay() {
+        if (thread.joinable()) {
+            thread.join(); // on every way out: the thread writes into `seen`
+        }
+    }
 };
 LookUnderWay startLookingAt(const std::string& path);
 // Waits for the look and gives what it saw.

@@ -2,18 +2,18 @@
 
 namespace {
 
-int showing = 0; // boxes and dialogs open now, one inside another's flow included
+int modalsShowing = 0; // boxes and dialogs open now, one inside another's flow included
 
 } // namespace
 
 bool boxOrDialogShowing() {
-    return showing > 0;
+    return modalsShowing > 0;
 }
 
 ShowingModal::ShowingModal() {
-    ++showing;
+    ++modalsShowing;
 }
 
 ShowingModal::~ShowingModal() {
-    --showing;
+    --modalsShowing;
 }

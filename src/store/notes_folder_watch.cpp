@@ -9,7 +9,7 @@
 
 namespace {
 
-FsFolderWatch watch;
+FsFolderWatch notesWatch;
 std::optional<FsIdentity> watchedFolder;
 
 // A burst of thousands of files is told name by name; past this many the
@@ -50,8 +50,8 @@ FsFolderWatch (*startFolderWatch)(std::string_view path) = fsWatchFolder;
 
 bool watchNotesFolder() {
     endNotesFolderWatch();
-    watch = startFolderWatch(notesDir);
-    if (!watch.status.ok) {
+    notesWatch = startFolderWatch(notesDir);
+    if (!notesWatch.status.ok) {
         endNotesFolderWatch();
         return false;
     }
@@ -60,11 +60,11 @@ bool watchNotesFolder() {
 }
 
 bool watchingNotesFolder() {
-    return watch.state != nullptr;
+    return notesWatch.state != nullptr;
 }
 
 std::intptr_t notesFolderWaitable() {
-    return watchingNotesFolder() ? watch.waitable : -1;
+    return watchingNotesFolder() ? notesWatch.waitable : -1;
 }
 
 NotesFolderNews takeNotesFolderNews() {
@@ -72,7 +72,7 @@ NotesFolderNews takeNotesFolderNews() {
     if (!watchingNotesFolder()) {
         return news;
     }
-    FsFolderChanges changes = fsTakeFolderChanges(watch);
+    FsFolderChanges changes = fsTakeFolderChanges(notesWatch);
     if (!changes.status.ok) {
         endNotesFolderWatch();
         news.watchEnded = true;
@@ -98,7 +98,7 @@ bool notesFolderWatchStillHolds() {
 }
 
 void endNotesFolderWatch() {
-    fsEndFolderWatch(watch);
+    fsEndFolderWatch(notesWatch);
     watchedFolder.reset();
 }
 
