@@ -16,6 +16,7 @@ Prints tab-separated lines; times in seconds are medians of the rounds:
   open    <MB>  <ours_s>  <notepad_s>
   dialog  <MB>  <ours_s>  <notepad_s>
   save    <MB>  <ours_s>  <notepad_s>
+  save_before <MB> <ours_s> <before_s>   (with --before-exe)
   parts   <MB>  <a line of open_save_parts_bench.exe>
 """
 import argparse
@@ -41,11 +42,11 @@ def noteText(megabytes):
 
 
 class Ours:
-    name = "VintrelNotes"
     start_caption = "Vintrel Notes"
 
-    def __init__(self, exe):
+    def __init__(self, exe, name="VintrelNotes"):
         self.exe = exe
+        self.name = name
 
     def launch(self, desktop):
         return desktop.launch(self.exe, name=self.name)
@@ -165,11 +166,15 @@ def main():
     parser.add_argument("--log-dir", required=True)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--sizes", type=int, nargs="+", default=[1, 5], help="in MB")
+    parser.add_argument("--before-exe", help="an earlier VintrelNotes.exe, timed in the same "
+                        "rounds: save_before <MB> <ours_s> <before_s>")
     arguments = parser.parse_args()
     missing = requireTools() + [tool for tool in ("xprop", "stdbuf") if shutil.which(tool) is None]
     if missing:
         sys.exit(f"missing tools: {' '.join(missing)}")
     programs = [Ours(os.path.abspath(arguments.exe)), Notepad()]
+    if arguments.before_exe:
+        programs.append(Ours(os.path.abspath(arguments.before_exe), "before"))
     desktop = Desktop(arguments.log_dir).start()
     try:
         for megabytes in arguments.sizes:
@@ -183,10 +188,15 @@ def main():
                     measured = timeRoundRetried(desktop, program, note)
                     if round_ > 0:
                         times[program.name].append(measured)
+            def median(program, index):
+                return statistics.median(t[index] for t in times[program.name])
+
             for index, what in enumerate(("open", "dialog", "save")):
-                ours, notepad = (statistics.median(t[index] for t in times[p.name])
-                                 for p in programs)
+                ours, notepad = median(programs[0], index), median(programs[1], index)
                 print(f"{what}\t{megabytes}\t{ours:.4f}\t{notepad:.4f}", flush=True)
+            if arguments.before_exe:
+                print(f"save_before\t{megabytes}\t{median(programs[0], 2):.4f}\t"
+                      f"{median(programs[2], 2):.4f}", flush=True)
             note.restore()
             for line in desktop.output(os.path.abspath(arguments.parts_exe),
                                        note.windows_path).splitlines():

@@ -1,8 +1,9 @@
 // Saving a plain note over an existing one of its size through writeNote: the
-// store's whole safe save, as a Save runs it. It needs nothing but writeNote,
-// so scripts/bench --before-tree builds it against an earlier tree's store as
-// well, runs the two programs in turns and compares their times, natively and
-// cross-built under Wine.
+// store's whole safe save, as a Save runs it, and, on a store that has it,
+// the check before it that the note still holds what was last saved
+// (lookAtNoteOnDisk). It needs nothing else, so scripts/bench --before-tree
+// builds it against an earlier tree's store as well, runs the two programs
+// in turns and compares their times, natively and cross-built under Wine.
 //
 // Usage: save_bench [SAVES]
 // In a fresh folder in the user's temporary folder, for a 1 MB and a 5 MB
@@ -14,6 +15,10 @@
 // Fails, saying why, when a save fails, or when the note then holds anything
 // but its last text or another file stays in the folder.
 #include "store/note_files.h"
+#if __has_include("store/note_on_disk.h")
+#include "store/note_on_disk.h"
+#define VN_SAVE_CHECKS_FIRST 1
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -79,15 +84,24 @@ fs::path freshFolder() {
     fail("no new folder could be made in " + pathText(temporary));
 }
 
+// What the note holds, as the last save left it: what a Save checks first.
+NoteSignature lastSaved;
+
 // The text is copied for writeNote, which takes its own, before the clock starts.
 long long timedSave(const std::string& path, const std::string& text) {
     std::string argument = text;
     const auto start = std::chrono::steady_clock::now();
+#ifdef VN_SAVE_CHECKS_FIRST
+    if (!replacesOnlyWhatWasRead(lookAtNoteOnDisk(path), lastSaved)) {
+        fail(path + " does not hold what was last saved");
+    }
+#endif
     const WriteOutcome outcome = writeNote(path, std::move(argument));
     const auto stop = std::chrono::steady_clock::now();
     if (!outcome.ok) {
         fail(outcome.failureText);
     }
+    lastSaved = outcome.onDisk;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count();
 }
 
@@ -112,6 +126,7 @@ void measure(const fs::path& folder, std::size_t megabytes, int saves) {
     const std::string path = pathText(note);
     const std::string typedOnce = "x" + editorText(megabytes);
     const std::string original = typedOnce.substr(1);
+    lastSaved = NoteSignature{};
     timedSave(path, original);
     timedSave(path, typedOnce);
     const std::string* last = &typedOnce;

@@ -19,6 +19,7 @@
 #include "editing/document.h"
 #include "editing/note_transfer.h"
 #include "editing/recovery.h"
+#include "program_loop_windows.h"
 #include "record_costs.h"
 #include "shell/editor.h"
 #include "shell/globals.h"
@@ -32,14 +33,8 @@ namespace {
 
 using namespace typing_bench;
 
-// The calls the program itself never makes, bound the way it binds its own.
-constexpr UINT PM_REMOVE = 0x0001;
-constexpr DWORD QS_ALLINPUT = 0x04FF;
-win::Procedure<BOOL(MSG*, HWND, UINT, UINT, UINT)> peekMessageW{"user32.dll", "PeekMessageW"};
-win::Procedure<DWORD(DWORD, const void*, BOOL, DWORD, DWORD)> msgWaitForMultipleObjects{
-    "user32.dll", "MsgWaitForMultipleObjects"};
-
-// The process's working set: the memory it holds now.
+// The process's working set: the memory it holds now, through calls the
+// program itself never makes, bound the way it binds its own.
 struct ProcessMemoryCounters {
     DWORD cb;
     DWORD pageFaultCount;
@@ -69,23 +64,6 @@ constexpr int keysPerRound = 100;
 constexpr int roundsPerMode = 3;
 constexpr UINT WM_CHAR = 0x0102;
 
-// Handles what the program is sent (its timers among them) until `until`.
-void runUntil(Clock::time_point until) {
-    MSG msg{};
-    for (;;) {
-        while (peekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessageW(&msg);
-        }
-        const Clock::time_point now = Clock::now();
-        if (now >= until) {
-            return;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-        msgWaitForMultipleObjects(0, nullptr, 0, static_cast<DWORD>(left.count() + 1), QS_ALLINPUT);
-    }
-}
-
 // One key at the start of the text, as the editor takes it from the keyboard.
 void typeKey() {
     sendMessage(hwndEdit, WM_CHAR, 'x', 1);
@@ -95,12 +73,12 @@ void typeRound(std::chrono::milliseconds pace, Latencies& latencies) {
     const Clock::time_point start = Clock::now();
     for (int key = 0; key < keysPerRound; ++key) {
         const Clock::time_point due = start + pace * (key + 1);
-        runUntil(due);
+        runProgramUntil(due);
         typeKey();
         latencies.ns.push_back(nanosecondsSince(due));
     }
     // The text typed is let rest, so the next round starts alike.
-    runUntil(Clock::now() + std::chrono::milliseconds(2500));
+    runProgramUntil(Clock::now() + std::chrono::milliseconds(2500));
     waitForRecoveryWrites();
 }
 
@@ -120,12 +98,12 @@ int main(int argc, char** argv) {
     hwndMain = createMainWindow();
     showMainWindow(hwndMain);
     loadFile(argv[1]);
-    runUntil(Clock::now() + std::chrono::milliseconds(500));
+    runProgramUntil(Clock::now() + std::chrono::milliseconds(500));
     if (memory) {
-        runUntil(Clock::now() + std::chrono::milliseconds(1000));
+        runProgramUntil(Clock::now() + std::chrono::milliseconds(1000));
         const unsigned long long shown = workingSet();
         typeKey();
-        runUntil(Clock::now() + std::chrono::milliseconds(4000));
+        runProgramUntil(Clock::now() + std::chrono::milliseconds(4000));
         waitForRecoveryWrites();
         printMemory(shown, workingSet());
         std::fflush(stdout);

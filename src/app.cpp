@@ -3,6 +3,7 @@
 #include "editing/commands.h"
 #include "editing/document.h"
 #include "editing/find_commands.h"
+#include "editing/folder_follow.h"
 #include "editing/menu_commands.h"
 #include "editing/note_transfer.h"
 #include "editing/recovery.h"
@@ -33,12 +34,18 @@ LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         refreshFileList();
         return 0;
     case WM_DESTROY:
+        stopFollowingFolder();
         forgetFindDialog(); // it goes with the window that owns it
         endRecovery();
         win::PostQuitMessage(0);
         return 0;
     case WM_SIZE: layoutControls(hwnd); return 0;
-    case WM_ACTIVATE: return onActivate(hwnd, wParam, lParam);
+    case WM_ACTIVATE:
+        if (loWord(wParam) != WA_INACTIVE) {
+            onWindowActivated();
+        }
+        return onActivate(hwnd, wParam, lParam);
+    case WM_WAITABLE_SIGNALLED: onFolderSignalled(); return 0;
     case WM_CLOSE:
         if (confirmSave(hwnd)) {
             win::DestroyWindow(hwnd);
@@ -49,7 +56,8 @@ LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return mayEndSession(hwnd) ? 1 : 0;
     case WM_ENDSESSION: sessionEnds(wParam != 0); return 0;
     case WM_TIMER:
-        return onRecoveryTimer(static_cast<UINT_PTR>(wParam))
+        return onRecoveryTimer(static_cast<UINT_PTR>(wParam)) ||
+                       onFolderTimer(static_cast<UINT_PTR>(wParam))
                    ? 0
                    : win::DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_COMMAND: handleCommand(hwnd, loWord(wParam), hiWord(wParam)); return 0;
@@ -77,6 +85,7 @@ int runVintrelNotes() {
     resetDocument();
     resetFindCommands();
     resetRecovery();
+    resetFolderFollowing();
     hInstance = getModuleHandle();
     prepareNotesFolder();
     if (!registerMainWindowClass(wndProc)) {
@@ -87,6 +96,7 @@ int runVintrelNotes() {
         return startFailureStatus;
     }
     showMainWindow(hwndMain);
+    startFollowingFolder();
     restoreUnsavedText();
     runMessageLoop(createShortcuts());
     return 0;

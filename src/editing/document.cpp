@@ -13,7 +13,9 @@ std::string currentFile;
 bool modified = false;
 NoteSignature fileSignature;
 bool fileEncrypted = false;
+NoteIdentity fileIdentity;
 PendingKeptCopy pendingKeptCopy;
+bool toldChangedElsewhere = false;
 
 namespace {
 
@@ -22,10 +24,23 @@ namespace {
 // elsewhere writes without asking while the original keeps its bytes.
 std::string fileWithInvalidUtf8;
 
+// The text is unsaved only because its file was removed behind the program.
+bool unsavedForRemoval = false;
+
+// The program is putting a file's new text into the editor.
+bool programReplacingText = false;
+
+// What the document's file is now, known once it was read or written.
+void rememberIdentity() {
+    fileIdentity = currentFile.empty() ? NoteIdentity{} : noteIdentityOf(currentFile);
+}
+
 // Nothing unsaved is left: nothing to keep for after a crash either.
 void clearModified() {
     clearEditorModifyFlag();
     modified = false;
+    unsavedForRemoval = false;
+    toldChangedElsewhere = false;
     pendingKeptCopy = {}; // saved whole, or let go of at the prompt
     noteTextSaved();
 }
@@ -36,9 +51,12 @@ void forgetFileWithCaption(const PreparedCaption& untitled) {
     currentFile.clear();
     fileSignature = {};
     fileEncrypted = false;
+    fileIdentity.reset();
     fileWithInvalidUtf8.clear();
     clearEditorText();
     modified = false;
+    unsavedForRemoval = false;
+    toldChangedElsewhere = false;
     pendingKeptCopy = {};
     noteTextSaved();
     setMainWindowCaption(untitled);
@@ -68,6 +86,10 @@ void resetDocument() {
     modified = false;
     fileSignature = {};
     fileEncrypted = false;
+    fileIdentity.reset();
+    unsavedForRemoval = false;
+    toldChangedElsewhere = false;
+    programReplacingText = false;
     pendingKeptCopy = {};
     fileWithInvalidUtf8.clear();
 }
@@ -90,6 +112,7 @@ void showFileClean(FileToShow&& file) {
     fileWithInvalidUtf8 = std::move(file.pathWithInvalidUtf8);
     clearModified();
     setMainWindowCaption(file.cleanCaption);
+    rememberIdentity();
 }
 
 void showRecoveredText(FileToShow&& file, bool heldInvalidUtf8, PendingKeptCopy keptCopy) {
@@ -100,7 +123,10 @@ void showRecoveredText(FileToShow&& file, bool heldInvalidUtf8, PendingKeptCopy 
     pendingKeptCopy = std::move(keptCopy);
     clearEditorModifyFlag();
     modified = true;
+    unsavedForRemoval = false;
+    toldChangedElsewhere = false;
     setMainWindowCaption(file.unsavedCaption);
+    rememberIdentity();
 }
 
 void forgetRefusedFile(const FileToShow& file) {
@@ -115,9 +141,14 @@ void startEmptyDocument(const std::string& file, const NoteSignature& onDisk) {
     clearEditorText();
     clearModified();
     updateTitle();
+    rememberIdentity();
 }
 
 void noteChange() {
+    if (programReplacingText) {
+        return; // the file's new text, not the user's change
+    }
+    unsavedForRemoval = false; // whatever the file did, the text is the user's now
     if (!modified) {
         modified = true;
         updateTitle();
@@ -135,6 +166,13 @@ void markSaved(const NoteSignature& written, bool encrypted) {
     noteNoLongerTorn(currentFile);
     clearModified();
     updateTitle();
+    rememberIdentity();
+}
+
+std::string tornSaveCopyOf(const std::string& path) {
+    return !pendingKeptCopy.copy.empty() && sameFilePath(pendingKeptCopy.note, path)
+               ? pendingKeptCopy.copy
+               : std::string();
 }
 
 void keepCopyOfFailedSave(const std::string& copy) {
@@ -162,16 +200,21 @@ void letGoOfUnsavedText() {
     putBackTornNote(kept.note, kept.copy);
 }
 
-void adoptFile(const std::string& path) {
+void adoptFile(const std::string& path, const NoteSignature& replacing) {
     // The text goes to another file: the note it was being saved over gets
     // its old text back.
     if (!pendingKeptCopy.copy.empty() && !sameFilePath(pendingKeptCopy.note, path)) {
         letGoOfUnsavedText();
     }
     currentFile = path;
-    // What the chosen file holds is someone else's until it is written.
-    fileSignature = {};
+    fileSignature = replacing;
     fileEncrypted = isOrWouldBeEncrypted(path);
+    fileIdentity.reset();
+    unsavedForRemoval = false;
+}
+
+void agreeToReplace(const NoteSignature& replacing) {
+    fileSignature = replacing;
 }
 
 void markUnwritten() {
@@ -188,6 +231,49 @@ void forgetFile() {
     }
     noteNoLongerTorn(currentFile);
     forgetFileWithCaption(untitled);
+}
+
+void markRemovedOnDisk() {
+    if (!modified) {
+        unsavedForRemoval = true;
+        modified = true;
+        updateTitle();
+    }
+    noteTextChanged(); // kept for after a crash: it is now in no file
+}
+
+bool unsavedOnlyBecauseRemoved() {
+    return unsavedForRemoval;
+}
+
+void markBackOnDisk() {
+    clearModified();
+    updateTitle();
+    rememberIdentity();
+}
+
+void followRenamedFile(const std::string& path) {
+    if (!fileWithInvalidUtf8.empty() && fileWithInvalidUtf8 == currentFile) {
+        fileWithInvalidUtf8 = path;
+    }
+    if (pendingKeptCopy.note == currentFile) {
+        pendingKeptCopy.note = path;
+    }
+    currentFile = path;
+    updateTitle();
+    noteTextChanged(); // a record of unsaved text names the note it belongs to
+}
+
+void noteToldChangedElsewhere() {
+    toldChangedElsewhere = true;
+}
+
+TextReplacedByProgram::TextReplacedByProgram() {
+    programReplacingText = true;
+}
+
+TextReplacedByProgram::~TextReplacedByProgram() {
+    programReplacingText = false;
 }
 
 bool wouldReplaceInvalidUtf8(std::string_view path) {

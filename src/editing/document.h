@@ -7,6 +7,7 @@
 #pragma once
 
 #include "shell/main_window.h"
+#include "store/note_identity.h"
 #include "store/note_signature.h"
 
 #include <string>
@@ -26,6 +27,10 @@ extern NoteSignature fileSignature;
 // records of its unsaved text must be, too.
 extern bool fileEncrypted;
 
+// What currentFile is whatever its name, as last seen: a file another
+// program renames is followed by it.
+extern NoteIdentity fileIdentity;
+
 // A save of `note` that wrote it in place failed midway, or was cut short by
 // the end of the program, and left the note's old text whole in `copy`: the
 // copy is removed once the note is saved whole again.
@@ -34,6 +39,8 @@ struct PendingKeptCopy {
     std::string copy;
 };
 extern PendingKeptCopy pendingKeptCopy;
+// The copy such a save of `path` left, or nothing.
+std::string tornSaveCopyOf(const std::string& path);
 
 // The caption for a document state: "● " while modified, then the file's
 // base name and " — " when there is a file, then the program's name.
@@ -96,9 +103,15 @@ void keepCopyOfFailedSave(const std::string& copy);
 // prompt): a note a save left torn gets its old text back from its copy.
 void letGoOfUnsavedText();
 
-// Save As chose `path`: the document belongs to it from now on, before
-// anything is written, so a failed write is retried there by the next Save.
-void adoptFile(const std::string& path);
+// Save As chose `path`, whose content the user agreed to replace
+// (`replacing`: what it holds, not known when nothing stands there): the
+// document belongs to it from now on, before anything is written, so a
+// failed write is retried there by the next Save.
+void adoptFile(const std::string& path, const NoteSignature& replacing);
+
+// The user agreed to replace what the file holds now, which another program
+// wrote (`replacing`): the next save does not ask about it again.
+void agreeToReplace(const NoteSignature& replacing);
 
 // Writing to a newly chosen file failed: that file does not hold the text,
 // and the caption names the file the next Save will write.
@@ -108,6 +121,35 @@ void markUnwritten();
 // after a delete, which takes a copy of the note's old text with it. Memory
 // running out (std::bad_alloc) changes nothing.
 void forgetFile();
+
+// ---- What others do to the document's file ----
+
+// The file was removed behind the program: the text stays, marked unsaved
+// so that closing asks, and the next Save writes it back.
+void markRemovedOnDisk();
+// Whether the text is marked unsaved only because its file went: nobody
+// has typed since.
+bool unsavedOnlyBecauseRemoved();
+// The file is back, holding the text the editor holds: clean again.
+void markBackOnDisk();
+
+// Another program renamed the file to `path`: the document follows it.
+void followRenamedFile(const std::string& path);
+
+// Whether the user was told that another program changed the file while
+// the editor held unsaved changes; told once, until the text matches a file
+// again.
+extern bool toldChangedElsewhere;
+void noteToldChangedElsewhere();
+
+// While it lives, the editor's changes are the program's putting a file's
+// new text in, not the user's: they mark nothing.
+struct TextReplacedByProgram {
+    TextReplacedByProgram();
+    ~TextReplacedByProgram();
+    TextReplacedByProgram(const TextReplacedByProgram&) = delete;
+    TextReplacedByProgram& operator=(const TextReplacedByProgram&) = delete;
+};
 
 // Whether writing to `path` would put U+FFFD for good where the loaded file
 // held bytes that are not UTF-8.

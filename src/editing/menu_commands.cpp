@@ -8,6 +8,7 @@
 #include "shell/note_list.h"
 #include "store/failure_texts.h"
 #include "store/note_files.h"
+#include "store/note_on_disk.h"
 #include "store/notes_folder.h"
 #include "text/paths.h"
 
@@ -39,30 +40,39 @@ SaveOutcome doSave(HWND owner) {
     if (currentFile.empty()) {
         return doSaveAs(owner);
     }
-    return saveFile(currentFile);
+    const SaveOutcome outcome = saveFile(currentFile);
+    return outcome == SaveOutcome::anotherName ? doSaveAs(owner) : outcome;
 }
 
 SaveOutcome doSaveAs(HWND owner) {
-    const FileChoice choice = saveFileDialog(owner, notesDir, baseName(currentFile));
-    if (choice.pathTooLong) {
-        showWarning(pathTooLongText(DialogPurpose::save));
-        return SaveOutcome::failed;
+    for (;;) {
+        const FileChoice choice = saveFileDialog(owner, notesDir, baseName(currentFile));
+        if (choice.pathTooLong) {
+            showWarning(pathTooLongText(DialogPurpose::save));
+            return SaveOutcome::failed;
+        }
+        if (choice.path.empty()) {
+            return SaveOutcome::cancelled;
+        }
+        // Asked before the document takes the chosen file: a No leaves it as
+        // it was, as a cancelled dialog does.
+        if (!mayReplaceInvalidUtf8(choice.path)) {
+            return SaveOutcome::cancelled;
+        }
+        // Over the document's own file the save checks what it was read as;
+        // over another, the dialog asked whether to replace what it holds.
+        adoptFile(choice.path, sameFilePath(choice.path, currentFile)
+                                   ? fileSignature
+                                   : lookAtNoteOnDisk(choice.path).signature);
+        const SaveOutcome outcome = saveFile(choice.path);
+        if (outcome != SaveOutcome::saved) {
+            markUnwritten();
+        }
+        refreshFileList();
+        if (outcome != SaveOutcome::anotherName) {
+            return outcome;
+        }
     }
-    if (choice.path.empty()) {
-        return SaveOutcome::cancelled;
-    }
-    // Asked before the document takes the chosen file: a No leaves it as it
-    // was, as a cancelled dialog does.
-    if (!mayReplaceInvalidUtf8(choice.path)) {
-        return SaveOutcome::cancelled;
-    }
-    adoptFile(choice.path);
-    const SaveOutcome outcome = saveFile(choice.path);
-    if (outcome == SaveOutcome::failed) {
-        markUnwritten();
-    }
-    refreshFileList();
-    return outcome;
 }
 
 void doOpen(HWND owner) {

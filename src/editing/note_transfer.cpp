@@ -2,6 +2,7 @@
 
 #include "editing/document.h"
 #include "editing/recovery.h"
+#include "editing/save_check.h"
 #include "shell/editor.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
@@ -15,6 +16,8 @@
 #include <new>
 
 namespace {
+
+std::vector<std::string> shownNotes;
 
 // Puts the note's text into the editor and makes it the document; the failure
 // text when it could not.
@@ -49,18 +52,10 @@ std::optional<std::string> readIntoEditorWaiting(const std::string& path) {
     return readIntoEditor(path);
 }
 
-WriteOutcome writeEditorText(const std::string& path) {
-    const WaitCursor waiting;
-    noteSaveStarts();
-    std::optional<std::string> text = editorText();
-    if (!text) {
-        WriteOutcome failed;
-        failed.failureText = outOfMemoryWriteText(path);
-        return failed;
-    }
+WriteOutcome writeEditorText(const std::string& path, std::string&& text) {
     // Should the program end while the note is written in place, the next
     // start gives back the text being saved and names the old text's copy.
-    return writeNote(path, std::move(*text),
+    return writeNote(path, std::move(text),
                      [&](const std::string& keptCopy, std::string_view fileText) {
                          noteSaveInPlace(path, fileText, keptCopy);
                      });
@@ -85,7 +80,17 @@ bool mayReplaceInvalidUtf8(const std::string& path) {
 }
 
 void refreshFileList() {
-    fillNoteList(listNotes());
+    shownNotes = listNotes();
+    fillNoteList(shownNotes);
+}
+
+const std::vector<std::string>& listedNotes() {
+    return shownNotes;
+}
+
+void refillFileList(std::vector<std::string> names, const std::string& selected) {
+    shownNotes = std::move(names);
+    refillNoteList(shownNotes, selected);
 }
 
 void loadFile(const std::string& path) {
@@ -99,7 +104,30 @@ SaveOutcome saveFile(const std::string& path) {
     if (!mayReplaceInvalidUtf8(path)) {
         return SaveOutcome::cancelled;
     }
-    const WriteOutcome written = writeEditorText(path);
+    // What the note holds now is looked at while the editor's text is taken;
+    // nothing is written before the two are known.
+    std::optional<WaitCursor> waiting(std::in_place);
+    LookUnderWay look = startLookingAt(path);
+    noteSaveStarts();
+    std::optional<std::string> text = editorText();
+    const NoteOnDisk now = lookedAt(look);
+    if (!mayReplaceUnasked(now, fileSignature, tornSaveCopyOf(path))) {
+        waiting.reset(); // no wait cursor over a box
+        switch (confirmReplacing(path, fileSignature, now)) {
+        case ReplaceChoice::write: break;
+        case ReplaceChoice::anotherName: return SaveOutcome::anotherName;
+        case ReplaceChoice::cancelled: return SaveOutcome::cancelled;
+        case ReplaceChoice::failed: return SaveOutcome::failed;
+        }
+        waiting.emplace();
+    }
+    WriteOutcome written;
+    if (text) {
+        written = writeEditorText(path, std::move(*text));
+    } else {
+        written.failureText = outOfMemoryWriteText(path);
+    }
+    waiting.reset();
     if (!written.ok) {
         if (!written.keptCopy.empty()) {
             keepCopyOfFailedSave(written.keptCopy);

@@ -39,7 +39,7 @@ std::string notePart(const RestoreNotice& notice) {
     switch (notice.noteNow) {
     case NoteNow::changed:
         return "\n\n" + quoted(notice.noteName) +
-               " has changed on disk since. Saving replaces what it holds now with this text.";
+               " has changed on disk since. Saving asks before it replaces what it holds now.";
     case NoteNow::gone:
         return "\n\n" + quoted(notice.noteName) + " is no longer on disk. Saving writes it again.";
     case NoteNow::unreachable:

@@ -1,5 +1,6 @@
 #include "shell/dialogs.h"
 
+#include "shell/modal.h"
 #include "text/utf.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ FileChoice runDialog(BOOL (*show)(OPENFILENAMEW*), HWND owner, std::string_view 
     ofn.Flags = flags;
     ofn.lpstrDefExt = defaultExtension;
     FileChoice choice;
+    const ShowingModal showing;
     if (show(&ofn) == 0) {
         choice.pathTooLong = win::CommDlgExtendedError() == FNERR_BUFFERTOOSMALL;
         return choice;

@@ -10,6 +10,13 @@
 // Puts a whole note's text in; see setWindowTextAndRelease. Never throws.
 TextPlacement setEditorText(std::string&& text);
 
+// Puts a whole note's text in place of the editor's as one edit, which the
+// editor's Undo takes back (the text before comes back whole). The caret
+// and the selection go as near their old places as the new text allows, and
+// the first line shown stays the first. The parent hears EN_CHANGE
+// meanwhile. Never throws.
+TextPlacement replaceEditorTextUndoably(std::string&& text);
+
 // Empties the editor.
 void clearEditorText();
 

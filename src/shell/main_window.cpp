@@ -14,6 +14,37 @@ constexpr int mainWindowHeight = 620;
 // deactivated; it gets the focus back when the window is activated again.
 HWND focusBeforeDeactivation = nullptr;
 
+constexpr std::intptr_t nothingToWaitFor = -1;
+std::intptr_t loopWaitable = nothingToWaitFor;
+
+// Whether GetMessageW would give a message at once. Looking also delivers
+// what other threads sent, which MsgWaitForMultipleObjectsEx woke for but
+// GetMessageW would deliver and then wait on.
+bool messageWaiting() {
+    MSG look{};
+    return win::PeekMessageW(&look, nullptr, 0, 0, PM_NOREMOVE) != 0;
+}
+
+// Returns once GetMessageW has a message to give at once, telling the main
+// window each time the waitable thing is signalled meanwhile. After each
+// signal the queue has its turn, so that a burst of changes never holds up
+// the user's keys.
+void waitForMessage() {
+    while (loopWaitable != nothingToWaitFor) {
+        const HANDLE waitable = reinterpret_cast<HANDLE>(loopWaitable);
+        const DWORD woke = win::MsgWaitForMultipleObjectsEx(1, &waitable, INFINITE, QS_ALLINPUT,
+                                                            MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_OBJECT_0) {
+            sendMessage(hwndMain, WM_WAITABLE_SIGNALLED, 0, 0);
+        } else if (woke != WAIT_OBJECT_0 + 1) {
+            return; // the thing can no longer be waited for: GetMessageW waits as ever
+        }
+        if (messageWaiting()) {
+            return;
+        }
+    }
+}
+
 } // namespace
 
 bool registerMainWindowClass(WNDPROC procedure) {
@@ -59,6 +90,7 @@ void showWarning(std::string_view text) {
 void runMessageLoop(HACCEL shortcuts) {
     MSG msg{};
     for (;;) {
+        waitForMessage();
         const BOOL result = win::GetMessageW(&msg, nullptr, 0, 0);
         if (result == 0) {
             return;
@@ -77,6 +109,10 @@ void runMessageLoop(HACCEL shortcuts) {
         win::TranslateMessage(&msg);
         win::DispatchMessageW(&msg);
     }
+}
+
+void waitInMessageLoop(std::intptr_t waitable) {
+    loopWaitable = waitable;
 }
 
 LRESULT onActivate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -107,5 +143,6 @@ void resetShellGlobals() {
     hwndMain = hwndList = hwndEdit = nullptr;
     hFontEdit = nullptr;
     focusBeforeDeactivation = nullptr;
+    loopWaitable = nothingToWaitFor;
     resetFindDialog();
 }

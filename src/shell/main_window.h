@@ -37,6 +37,16 @@ void showWarning(std::string_view text);
 // then `shortcuts` are translated, whichever control has the focus.
 void runMessageLoop(HACCEL shortcuts);
 
+// Sent to the main window, from the message loop, each time the thing the
+// loop was given to wait for (waitInMessageLoop) is signalled, before the
+// next message is fetched.
+constexpr UINT WM_WAITABLE_SIGNALLED = WM_APP + 1;
+// From now on the message loop also waits for `waitable`, a waitable thing
+// of the file edge (an event on Windows; natively a descriptor the
+// simulated platform looks at); -1 for nothing. The thread sleeps until a
+// message or the signal comes: idle, it costs no processor time.
+void waitInMessageLoop(std::intptr_t waitable);
+
 // WM_ACTIVATE: keystrokes must land in a control after a box, a dialog or
 // another program had the focus, not in the bare main window.
 LRESULT onActivate(HWND hwnd, WPARAM wParam, LPARAM lParam);

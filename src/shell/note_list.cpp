@@ -3,6 +3,8 @@
 #include "shell/globals.h"
 #include "text/utf.h"
 
+#include <algorithm>
+
 namespace {
 
 // The text of list item `index`, or nothing when there is no such item.
@@ -37,6 +39,27 @@ void fillNoteList(const std::vector<std::string>& names) {
     }
     sendMessage(hwndList, WM_SETREDRAW, 1, 0);
     win::InvalidateRect(hwndList, nullptr, 1);
+}
+
+void refillNoteList(const std::vector<std::string>& names, std::string_view selected) {
+    const LRESULT top = sendMessage(hwndList, LB_GETTOPINDEX, 0, 0);
+    const std::optional<std::string> topName = listItemText(top);
+    fillNoteList(names);
+    const auto indexOf = [&](std::string_view name) -> LRESULT {
+        const auto found = std::find(names.begin(), names.end(), name);
+        return found == names.end() ? LB_ERR : found - names.begin();
+    };
+    const LRESULT selection = indexOf(selected);
+    if (selection != LB_ERR) {
+        sendMessage(hwndList, LB_SETCURSEL, static_cast<WPARAM>(selection), 0);
+    }
+    const LRESULT topNow = topName ? indexOf(*topName) : LB_ERR;
+    const LRESULT last = static_cast<LRESULT>(names.size()) - 1;
+    if (last >= 0) {
+        // A top that is not there any more keeps its place.
+        const LRESULT wanted = topNow != LB_ERR ? topNow : std::clamp<LRESULT>(top, 0, last);
+        sendMessage(hwndList, LB_SETTOPINDEX, static_cast<WPARAM>(wanted), 0);
+    }
 }
 
 std::optional<std::string> selectedNoteName() {

@@ -5,6 +5,7 @@
 
 #include "shell/winapi.h"
 
-// Starts the timer, or starts it afresh when it runs already.
+// Starts the timer, or starts it afresh when it runs already; before the
+// main window exists, nothing.
 void startTimer(UINT_PTR id, UINT milliseconds);
 void stopTimer(UINT_PTR id);

@@ -1,5 +1,6 @@
 #include "shell/winapi.h"
 
+#include "shell/modal.h"
 #include "text/utf.h"
 
 #include <new>
@@ -46,6 +47,7 @@ HINSTANCE getModuleHandle() {
 }
 
 int messageBox(HWND owner, std::string_view text, std::string_view caption, UINT flags) {
+    const ShowingModal showing;
     return win::MessageBoxW(owner, utf16ptr(text), utf16ptr(caption), flags);
 }
 

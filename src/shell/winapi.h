@@ -42,6 +42,10 @@ struct HICON__;
 struct HBRUSH__;
 struct HINSTANCE__;
 struct HLOCAL__;
+// A kernel object a thread may wait for. Natively the simulated platform has
+// none: a waitable thing of the file edge (store/fs.h) is the stand-in's
+// file descriptor, carried in the handle's value.
+using HANDLE = void*;
 using HWND = HWND__*;
 using HMENU = HMENU__*;
 using HFONT = HFONT__*;
@@ -264,20 +268,24 @@ constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_CUT = 0x0300;
 constexpr UINT WM_COPY = 0x0301;
 constexpr UINT WM_PASTE = 0x0302;
+// The first message number a program may give a meaning of its own.
+constexpr UINT WM_APP = 0x8000;
 
 constexpr WPARAM WA_INACTIVE = 0;
 
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_LINESCROLL = 0x00B6;
 constexpr UINT EM_SCROLLCARET = 0x00B7;
 constexpr UINT EM_SETMODIFY = 0x00B9;
 constexpr UINT EM_GETLINECOUNT = 0x00BA;
 constexpr UINT EM_LINEINDEX = 0x00BB;
 constexpr UINT EM_GETHANDLE = 0x00BD;
 constexpr UINT EM_REPLACESEL = 0x00C2;
-constexpr UINT EM_LINEFROMCHAR = 0x00C9;
 constexpr UINT EM_SETLIMITTEXT = 0x00C5;
 constexpr UINT EM_UNDO = 0x00C7;
+constexpr UINT EM_LINEFROMCHAR = 0x00C9;
+constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 
 constexpr WORD EN_CHANGE = 0x0300;
 constexpr WORD BN_CLICKED = 0;
@@ -289,7 +297,10 @@ constexpr UINT LB_GETCURSEL = 0x0188;
 constexpr UINT LB_GETTEXT = 0x0189;
 constexpr UINT LB_GETTEXTLEN = 0x018A;
 constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr UINT LB_GETTOPINDEX = 0x018E;
+constexpr UINT LB_SETTOPINDEX = 0x0197;
 constexpr UINT LB_INITSTORAGE = 0x01A8;
+constexpr LRESULT LB_ERR = -1;
 
 constexpr WORD LBN_SELCHANGE = 1;
 constexpr WORD LBN_DBLCLK = 2;
@@ -333,6 +344,16 @@ constexpr std::uintptr_t IDC_WAIT = 32514;
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_SEPARATOR = 0x0800;
+
+// What wakes a thread that waits for its queue and kernel objects.
+constexpr DWORD QS_ALLINPUT = 0x04FF;
+constexpr DWORD MWMO_INPUTAVAILABLE = 0x0004;
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 0x00000102;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
 
 constexpr BYTE FVIRTKEY = 0x01;
 constexpr BYTE FSHIFT = 0x04;
@@ -399,6 +420,8 @@ constexpr WORD hiWord(WPARAM value) {
            void*))                                                                                 \
     X(user32, DefWindowProcW, LRESULT(HWND, UINT, WPARAM, LPARAM))                                 \
     X(user32, GetMessageW, BOOL(MSG*, HWND, UINT, UINT))                                           \
+    X(user32, PeekMessageW, BOOL(MSG*, HWND, UINT, UINT, UINT))                                    \
+    X(user32, MsgWaitForMultipleObjectsEx, DWORD(DWORD, const HANDLE*, DWORD, DWORD, DWORD))       \
     X(user32, TranslateMessage, BOOL(const MSG*))                                                  \
     X(user32, DispatchMessageW, LRESULT(const MSG*))                                               \
     X(user32, PostQuitMessage, void(int))                                                          \

@@ -10,6 +10,7 @@
 // stand-in maps errno to the matching Windows code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -146,6 +147,13 @@ FsContent fsReadFile(std::string_view path);
 // The file's first `mostBytes` bytes, or all of it when it is shorter.
 FsContent fsReadFileStart(std::string_view path, std::size_t mostBytes);
 
+// Reads the whole file a piece at a time, each handed to `take` as it is
+// read: for looking at a large file without holding it whole. A piece is at
+// most fsPieceSize bytes (a read may give less). Fails as fsReadFile does.
+constexpr std::size_t fsPieceSize = 64 * 1024;
+using FsTakePiece = std::function<void(std::string_view piece)>;
+FsStatus fsReadPieces(std::string_view path, const FsTakePiece& take);
+
 // Makes the file's whole content `bytes` without ever losing the old content
 // (the way is chosen in save.cpp, once for both backends):
 // - A note that a new file can be in everything but its text is saved by
@@ -206,3 +214,52 @@ struct FsReadOnly {
 };
 FsReadOnly fsGetReadOnly(std::string_view path);
 FsStatus fsSetReadOnly(std::string_view path, bool readOnly);
+
+// ---- Watching a folder ------------------------------------------------------
+
+// What the system told of one entry of a watched folder.
+enum class FsChangeKind { added, removed, written, renamedFrom, renamedTo };
+struct FsChange {
+    FsChangeKind kind = FsChangeKind::written;
+    // As the system named it: on Windows a file's 8.3 short name may stand
+    // for its long one.
+    std::string name;
+};
+
+// A watch on the entries of one folder (not of its subfolders), kept open
+// so that nothing changed between two looks is missed. `waitable` is what a
+// thread waits on to learn that changes are in, without polling: on Windows
+// an event HANDLE, natively a file descriptor that becomes readable. The
+// watch follows the folder it was set on, also when that folder is moved.
+struct FsWatchState; // the backend's own
+struct FsFolderWatch {
+    FsStatus status; // not ok when the folder cannot be watched
+    std::intptr_t waitable = -1;
+    FsWatchState* state = nullptr;
+};
+FsFolderWatch fsWatchFolder(std::string_view path);
+
+struct FsFolderChanges {
+    // What the system told, in order; empty when nothing changed.
+    std::vector<FsChange> changes;
+    // The system lost count (its record of changes overflowed) or told
+    // nothing particular: only listing the folder again tells what it holds.
+    bool listAgain = false;
+    // Not ok when the watch tells nothing more (the folder was removed, the
+    // system refused to go on); listAgain is then set too.
+    FsStatus status;
+};
+// What changed since the last call, without waiting; the watch goes on.
+FsFolderChanges fsTakeFolderChanges(FsFolderWatch& watch);
+void fsEndFolderWatch(FsFolderWatch& watch);
+
+// What a file or folder is, whatever its name: its volume and its index
+// there, links followed. A rename keeps it; another file never has it (a
+// file written anew and renamed over the old one has the new file's).
+struct FsIdentity {
+    std::uint64_t volume = 0;
+    std::array<std::uint8_t, 16> index{};
+    bool operator==(const FsIdentity&) const = default;
+};
+// std::nullopt when nothing can be asked at the path.
+std::optional<FsIdentity> fsIdentityOf(std::string_view path);

@@ -17,6 +17,7 @@
 // text stored, or the old one put back. At every instant the note holds its
 // old or its new text, or the old text is whole in the kept copy.
 #include "store/device_names.h"
+#include "store/kept_copy_names.h"
 #include "store/random_names.h"
 #include "store/recovery/files.h"
 #include "store/save_files.h"
@@ -85,25 +86,6 @@ FsStatus withStep(FsStatus status, FsStep step) {
 // A dot first and an extension no note has: the note list never shows it.
 std::string temporaryName() {
     return ".~vn" + randomHex() + ".tmp";
-}
-
-// "Welcome.md.bak", then "Welcome.md.2.bak", ...: a person who finds one
-// after a crash knows whose old text it holds. A name that other programs
-// could not open (a device's) or that might not fit gets a short one, and so
-// does a copy whose numbered names copies left behind have all taken, so
-// that leftovers never make a save fail.
-std::string keptCopyName(std::string_view noteName, int attempt) {
-    constexpr std::size_t longestName = 200;
-    constexpr int numberedNames = 20;
-    std::string name(noteName);
-    if (attempt > 0) {
-        name += "." + std::to_string(attempt + 1);
-    }
-    name += ".bak";
-    if (refusesNewName(name) || name.size() > longestName || attempt >= numberedNames) {
-        return ".~vn" + randomHex() + ".bak";
-    }
-    return name;
 }
 
 // Makes a new file with `create` under the first free name `nameFor(attempt)`
@@ -183,11 +165,6 @@ struct RenameOutcome {
 };
 
 const RenameOutcome writeInPlaceInstead{Way::inPlace, {}};
-
-bool sameNature(const FileNature& a, const FileNature& b) {
-    return a.owner == b.owner && a.access == b.access && a.beside == b.beside &&
-           a.attributes == b.attributes;
-}
 
 // Only a note known to have one name, no named streams and rules a new file
 // can be compared by: what the system did not tell counts as what a rename

@@ -35,6 +35,13 @@ struct FileNature {
     std::uint64_t created = 0;    // carried where the system can; never compared
 };
 
+// Two files of the same nature differ only in text (the creation time is
+// carried where the system can, never compared).
+inline bool sameNature(const FileNature& a, const FileNature& b) {
+    return a.owner == b.owner && a.access == b.access && a.beside == b.beside &&
+           a.attributes == b.attributes;
+}
+
 struct NoteDescription {
     FsStatus status; // not ok when the note could not be asked: nothing is then known
     FileNature nature;

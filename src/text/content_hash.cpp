@@ -1,13 +1,14 @@
 #include "text/content_hash.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
 constexpr std::uint64_t prime = 0x9E3779B97F4A7C15ULL; // odd: multiplying by it loses nothing
-constexpr std::size_t laneCount = 4;
-constexpr std::size_t stride = laneCount * sizeof(std::uint64_t);
+constexpr std::size_t lanes = 4;
 
 // A bijection that spreads every bit over the whole word (splitmix64's end).
 std::uint64_t mix(std::uint64_t value) {
@@ -25,56 +26,59 @@ std::uint64_t wordAt(const char* bytes) {
     return word;
 }
 
-// Four lanes, each taking every fourth 8-byte word, keep the multiplications
-// independent of each other; a change in any word changes its lane, and each
-// step is a bijection of the lane, so it changes the result.
-void takeStride(std::array<std::uint64_t, laneCount>& lanes, const char* at) {
-    for (std::size_t i = 0; i < laneCount; ++i) {
-        lanes[i] = (lanes[i] ^ wordAt(at + i * sizeof(std::uint64_t))) * prime;
+constexpr std::size_t stride = lanes * sizeof(std::uint64_t);
+static_assert(sizeof(ContentHashing::pending) == stride);
+
+void takeStride(std::uint64_t (&lane)[lanes], const char* at) {
+    for (std::size_t i = 0; i < lanes; ++i) {
+        lane[i] = (lane[i] ^ wordAt(at + i * sizeof(std::uint64_t))) * prime;
     }
 }
 
 } // namespace
 
-void addToHash(ContentHasher& hasher, std::string_view bytes) {
-    hasher.size += bytes.size();
-    const char* at = bytes.data();
-    std::size_t left = bytes.size();
-    if (hasher.pendingSize > 0) {
-        const std::size_t taken = std::min(left, stride - hasher.pendingSize);
-        std::memcpy(hasher.pending.data() + hasher.pendingSize, at, taken);
-        hasher.pendingSize += taken;
+// Four lanes, each taking every fourth 8-byte word, keep the multiplications
+// independent of each other; a change in any word changes its lane, and each
+// step is a bijection of the lane, so it changes the result. The last
+// stride is filled up with zeros, and the length is mixed in.
+void addToContentHash(ContentHashing& hashing, std::string_view piece) {
+    hashing.size += piece.size();
+    const char* at = piece.data();
+    std::size_t left = piece.size();
+    if (hashing.pendingBytes > 0) {
+        const std::size_t taken = std::min(left, stride - hashing.pendingBytes);
+        std::memcpy(hashing.pending + hashing.pendingBytes, at, taken);
+        hashing.pendingBytes += taken;
         at += taken;
         left -= taken;
-        if (hasher.pendingSize < stride) {
+        if (hashing.pendingBytes < stride) {
             return;
         }
-        takeStride(hasher.lanes, hasher.pending.data());
-        hasher.pendingSize = 0;
+        takeStride(hashing.lanes, hashing.pending);
+        hashing.pendingBytes = 0;
     }
     for (; left >= stride; left -= stride, at += stride) {
-        takeStride(hasher.lanes, at);
+        takeStride(hashing.lanes, at);
     }
-    std::memcpy(hasher.pending.data(), at, left);
-    hasher.pendingSize = left;
+    std::memcpy(hashing.pending, at, left);
+    hashing.pendingBytes = left;
 }
 
-// The bytes short of a whole stride are taken padded with zeros, also when
-// there are none.
-std::uint64_t finishHash(const ContentHasher& hasher) {
-    std::array<std::uint64_t, laneCount> lanes = hasher.lanes;
+std::uint64_t contentHashOf(const ContentHashing& hashing) {
+    std::uint64_t lane[lanes];
+    std::copy(std::begin(hashing.lanes), std::end(hashing.lanes), std::begin(lane));
     std::array<char, stride> tail{};
-    std::memcpy(tail.data(), hasher.pending.data(), hasher.pendingSize);
-    takeStride(lanes, tail.data());
-    std::uint64_t hash = mix(hasher.size);
-    for (const std::uint64_t value : lanes) {
+    std::memcpy(tail.data(), hashing.pending, hashing.pendingBytes);
+    takeStride(lane, tail.data());
+    std::uint64_t hash = mix(hashing.size);
+    for (const std::uint64_t value : lane) {
         hash = mix(hash ^ mix(value));
     }
     return hash;
 }
 
 std::uint64_t contentHash(std::string_view bytes) {
-    ContentHasher hasher;
-    addToHash(hasher, bytes);
-    return finishHash(hasher);
+    ContentHashing hashing;
+    addToContentHash(hashing, bytes);
+    return contentHashOf(hashing);
 }

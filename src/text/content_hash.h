@@ -4,7 +4,7 @@
 // one value on purpose; by chance two texts share one about once in 2^64.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,13 +12,13 @@
 // millisecond, so loading and saving do not notice it.
 std::uint64_t contentHash(std::string_view bytes);
 
-// The same value for bytes given in pieces: the pieces one after another
-// hash as contentHash of them joined.
-struct ContentHasher {
-    std::array<std::uint64_t, 4> lanes{1, 2, 3, 4};
-    std::array<char, 32> pending{}; // the start of a stride not yet taken
-    std::size_t pendingSize = 0;
+// The same value, built from the bytes as they come, in pieces of any
+// length: for a file read a piece at a time.
+struct ContentHashing {
+    std::uint64_t lanes[4] = {1, 2, 3, 4};
     std::uint64_t size = 0;
+    char pending[32] = {}; // bytes of a lanes' stride not yet complete
+    std::size_t pendingBytes = 0;
 };
-void addToHash(ContentHasher& hasher, std::string_view bytes);
-std::uint64_t finishHash(const ContentHasher& hasher);
+void addToContentHash(ContentHashing& hashing, std::string_view piece);
+std::uint64_t contentHashOf(const ContentHashing& hashing);

@@ -2,6 +2,7 @@
 // back by the next start, and gone once nothing is left to recover. A kill is
 // User::killProgram: the program ends where it stands, as Task Manager or a
 // crash would end it, and its record is what the next start finds.
+#include "editing/changed_elsewhere_texts.h"
 #include "editing/recovery.h"
 #include "editing/recovery_texts.h"
 #include "recovery_support.h"
@@ -304,6 +305,7 @@ TEST_F(Recovery, TheNoteChangedOrGoneOnDiskIsToldBeforeAnythingIsWritten) {
         const char* what;
         std::function<void(const fs::path&)> change;
         std::string told;
+        bool saveAsks; // what another program wrote is replaced only at the user's Yes
     };
     const std::vector<Case> cases{
         // Someone wrote to it while the text was edited, before it was kept.
@@ -312,11 +314,12 @@ TEST_F(Recovery, TheNoteChangedOrGoneOnDiskIsToldBeforeAnythingIsWritten) {
              std::ofstream(note) << "someone else's";
              setLastWritten(note, aKnownTime - 3600);
          },
-         "\n\n\"plan.md\" has changed on disk since. Saving replaces what it holds now with this "
-         "text."},
+         "\n\n\"plan.md\" has changed on disk since. Saving asks before it replaces what it "
+         "holds now.",
+         true},
         {"gone", [](const fs::path& note) { fs::remove(note); },
-         "\n\n\"plan.md\" is no longer on disk. Saving writes it again."},
-        {"unchanged", [](const fs::path&) {}, ""},
+         "\n\n\"plan.md\" is no longer on disk. Saving writes it again.", false},
+        {"unchanged", [](const fs::path&) {}, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,9 +337,17 @@ TEST_F(Recovery, TheNoteChangedOrGoneOnDiskIsToldBeforeAnythingIsWritten) {
             EXPECT_EQ(user.caption(), captionOf("plan.md", Mark::unsaved));
         });
         user.press(ctrl('S'));
+        if (c.saveAsks) {
+            user.expectMessageBox(appName, changedElsewhereQuestion("plan.md", "plan.md.bak"),
+                                  MB_YESNOCANCEL | MB_ICONWARNING, IDYES);
+        }
         user.close();
         EXPECT_EQ(runProgram(), 0);
         EXPECT_EQ(readNoteBytes("plan.md"), "plan\nand more\n");
+        if (c.saveAsks) {
+            EXPECT_EQ(readNoteBytes("plan.md.bak"), "someone else's");
+            fs::remove(notes() / "plan.md.bak");
+        }
     }
 }
 

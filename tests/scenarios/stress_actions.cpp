@@ -203,6 +203,20 @@ const std::vector<StressRun::Action>& StressRun::actions() {
              run.changeFilesNow();
              run.user_.step([] {}); // the program has nothing to do; the next action follows
          }},
+        // Another window, a sync client or an editor writes the very note
+        // that is open, so the program must follow it or ask before a save.
+        {"another program writes the open note", 4,
+         [](StressRun& run) {
+             const std::string file =
+                 ::currentFile.empty() ? std::string() : posixFormOf(::currentFile);
+             run.begin("another program writes the open note", Editing::none);
+             if (!file.empty()) {
+                 ++run.counts_["behind the program"];
+                 run.log("  behind the program: " + run.world_.writeInto(file));
+                 run.takeTheirChanges();
+             }
+             run.user_.step([] {});
+         }},
         {"another program copies", 2,
          [](StressRun& run) {
              const std::string& text = run.dice_.pick(oddContents());
@@ -258,10 +272,9 @@ const std::vector<StressRun::Action>& StressRun::actions() {
              if (run.dice_.percent(60)) {
                  run.user_.wait(1500); // most often after the text was kept
              }
-             run.user_.step([&run] {
-                 waitForRecoveryWrites();
-                 run.afterKill_ = run.expectedAfterKill();
-             });
+             // What the next start must give back is read once the program
+             // is dead: a box that came up meanwhile (the open note changed
+             // elsewhere, say) may have let another record be written.
              run.user_.killProgram();
          }},
     };

@@ -25,6 +25,22 @@ bool holds(const winsim::MessageBoxRecord& box, std::string_view part) {
     return box.text.find(part) != std::string::npos;
 }
 
+// The text between `before` and `after` in a box's text; "" when it has none.
+std::string between(const std::string& text, std::string_view before, std::string_view after) {
+    const std::size_t start = text.find(before);
+    if (start == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = start + before.size();
+    const std::size_t end = text.find(after, from);
+    return end == std::string::npos ? std::string() : text.substr(from, end - from);
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
 } // namespace
 
 const std::vector<StressRun::BoxKind>& StressRun::boxKinds() {
@@ -64,6 +80,7 @@ const std::vector<StressRun::BoxKind>& StressRun::boxKinds() {
                  run.log(std::string("  delete question: ") + buttonName(answer));
                  if (answer == IDYES) {
                      run.shadow_.userLetsGo(LetGo::yesToDelete);
+                     run.theirs_.userAgreed(::currentFile);
                  }
                  run.user_.answerMessageBox(answer);
              }},
@@ -89,6 +106,60 @@ const std::vector<StressRun::BoxKind>& StressRun::boxKinds() {
                  }
                  run.user_.answerMessageBox(answer);
              }},
+            // That save waits for the answer: Yes replaces what another
+            // program wrote, kept first in the copy the question names; No
+            // saves through Save As instead; Cancel writes nothing.
+            {"save over another program's text",
+             [](const winsim::MessageBoxRecord& box) {
+                 return ours(box, MB_YESNOCANCEL | MB_ICONWARNING) &&
+                        holds(box, "\" was changed by another program after you opened it.");
+             },
+             SaveNews::waits,
+             [](StressRun& run, const winsim::MessageBoxRecord& box) {
+                 const std::string file = run.shadow_.pendingSaveFile();
+                 const std::string name = baseOf(file);
+                 const std::string copy = between(box.text, "is kept in \"", "\" beside it");
+                 EXPECT_EQ(box.text,
+                           "\"" + name +
+                               "\" was changed by another program after you opened it.\n\nYes: "
+                               "replace it with your text. What the other program wrote is kept "
+                               "in \"" +
+                               copy +
+                               "\" beside it.\nNo: save your text under another name, and \"" +
+                               name + "\" stays as it is.\nCancel: save nothing.")
+                     << "seed " << run.seed_;
+                 const int answer =
+                     run.winding() ? IDCANCEL
+                                   : run.dice_.pick({IDYES, IDYES, IDYES, IDNO, IDNO, IDCANCEL});
+                 run.log("  save over another program's text in \"" + name +
+                         "\": " + buttonName(answer));
+                 if (answer == IDYES) {
+                     run.theirs_.userAgreed(file, folderOf(file) + "\\" + copy);
+                 } else if (answer == IDNO) {
+                     run.shadow_.saveGoesThroughDialog();
+                 } else {
+                     run.shadow_.saveDeclined();
+                 }
+                 run.user_.answerMessageBox(answer);
+             }},
+            {"their text kept elsewhere",
+             [](const winsim::MessageBoxRecord& box) {
+                 return ours(box, MB_ICONINFORMATION) &&
+                        box.text.starts_with("What the other program wrote in \"");
+             },
+             SaveNews::waits,
+             [](StressRun& run, const winsim::MessageBoxRecord& box) {
+                 const std::string copy = box.text.substr(box.text.find(":\n") + 2);
+                 run.log("  their text kept in " + copy + ": OK");
+                 run.theirs_.userAgreed(run.shadow_.pendingSaveFile(), copy);
+                 run.user_.answerMessageBox(IDOK);
+             }},
+            {"changed while editing",
+             [](const winsim::MessageBoxRecord& box) {
+                 return ours(box, MB_ICONINFORMATION) &&
+                        holds(box, "\" was changed by another program.\n\nYour text here stays");
+             },
+             SaveNews::settled, nullptr},
             {"about",
              [](const winsim::MessageBoxRecord& box) {
                  return box.caption == "About " + std::string(appName) &&

@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "editing/document.h"
+#include "editing/recovery.h"
 #include "recovery_support.h"
 #include "scenario.h"
 #include "shell/globals.h"
@@ -32,6 +33,10 @@ void StressRun::runUntilDone() {
         shadow_.programStarted();
         actionRunning_ = false;
         setTextCallsSeen_ = 0;
+        dialogsSeen_ = 0;
+        observedFile_.clear();
+        observedSignature_ = {};
+        observedText_.clear();
         ++runs_;
         bool killed = false;
         try {
@@ -39,8 +44,11 @@ void StressRun::runUntilDone() {
         } catch (const winsim::ProgramKilled&) {
             killed = true;
         }
+        checkTheirTexts();
         if (killed) {
             log("-- the program was killed");
+            waitForRecoveryWrites(); // what a writer had begun lands, as it would before the kill
+            afterKill_ = expectedAfterKill();
             shadow_.programKilled();
         } else {
             log("-- the program ended");
@@ -67,6 +75,7 @@ void StressRun::whenIdle() {
         const Observed now = observe();
         shadow_.checkAfterAction(now);
         checkTheClickedNoteLoaded(now);
+        checkTheirTexts();
         reportProblems();
     }
     actionRunning_ = true;
@@ -114,6 +123,7 @@ void StressRun::whenShowing(winsim::Showing showing) {
         break;
     case winsim::Showing::openDialog: shadow_.settleSave(); break;
     }
+    checkTheirTexts();
     if (!winding() && dice_.percent(changeWhileABoxIsUp)) {
         changeFilesNow();
     }
@@ -192,7 +202,32 @@ void StressRun::startSaveAs() {
 void StressRun::changeFilesNow() {
     ++counts_["behind the program"];
     log("  behind the program: " + world_.changeSomething());
+    takeTheirChanges();
+}
+
+void StressRun::takeTheirChanges() {
+    theirs_.take(world_.takeChanges());
+    // The same bytes the open document was read as: that text was read.
+    theirs_.programHolds(::currentFile, ::fileSignature);
     shadow_.filesChangedBehindTheProgram();
+}
+
+void StressRun::checkTheirTexts() {
+    const std::vector<winsim::FileDialogRecord>& dialogs = user_.fileDialogs();
+    for (; dialogsSeen_ < dialogs.size(); ++dialogsSeen_) {
+        const winsim::FileDialogRecord& dialog = dialogs[dialogsSeen_];
+        if (dialog.result.empty() && dialogsSeen_ + 1 == dialogs.size()) {
+            break; // still showing: its choice is not made yet
+        }
+        if (dialog.save && !dialog.result.empty()) {
+            theirs_.userAgreed(dialog.result); // it asked before replacing a file
+        }
+    }
+    theirs_.programHolds(::currentFile, ::fileSignature);
+    theirs_.check();
+    for (const std::string& problem : theirs_.takeProblems()) {
+        reportProblem(problem);
+    }
 }
 
 void StressRun::begin(const std::string& description, Editing editing) {
@@ -225,6 +260,9 @@ void StressRun::reportProblem(const std::string& problem) {
 
 void StressRun::checkNoStrayFiles() {
     for (const std::string& stray : world_.strayTemporaryFiles()) {
+        if (theirs_.keptCopies().count(stray) != 0) {
+            continue; // another program's text, kept at the user's word
+        }
         ADD_FAILURE() << "seed " << seed_ << ": saving left a temporary file behind: " << stray;
     }
 }
@@ -314,16 +352,26 @@ void StressRun::checkNoRecordsLeft() {
 
 Observed StressRun::observe() {
     const std::size_t calls = winsim::setWindowTextCount(::hwndEdit);
-    const bool replaced = calls != setTextCallsSeen_;
+    const std::string text = user_.editorText();
+    // A file put into the editor again after another program changed it:
+    // the same file, read anew, its new text, nothing unsaved.
+    const bool reloaded = ::currentFile == observedFile_ && ::fileSignature != observedSignature_ &&
+                          !::modified && text != observedText_;
+    const bool loaded = calls != setTextCallsSeen_;
+    if (reloaded) {
+        ++counts_["the open note read again"];
+    }
     setTextCallsSeen_ = calls;
-    return Observed{user_.editorText(), replaced, user_.caption(), ::currentFile, ::modified};
+    observedFile_ = ::currentFile;
+    observedSignature_ = ::fileSignature;
+    observedText_ = text;
+    return Observed{text, loaded || reloaded, loaded, user_.caption(), ::currentFile, ::modified};
 }
 
 // A save during the save prompt refills the list, and a note it adds in
 // front of the clicked one must not make another note load.
 void StressRun::checkTheClickedNoteLoaded(const Observed& now) {
-    if (clickedNote_ && now.editorTextReplaced &&
-        now.currentFile != ::notesDir + "\\" + *clickedNote_) {
+    if (clickedNote_ && now.fileLoaded && now.currentFile != ::notesDir + "\\" + *clickedNote_) {
         reportProblem("the user clicked \"" + *clickedNote_ + "\" but the editor now holds " +
                       now.currentFile);
     }
@@ -338,6 +386,11 @@ void StressRun::printSummary(double seconds) const {
                 "the editor saved, %d saves declined over bytes that are not UTF-8\n",
                 tally.savesVerified, tally.failedSavesChecked, tally.textsLeftSaved,
                 tally.savesDeclined);
+    const TheirTexts::Tally& theirs = theirs_.tally();
+    std::printf("stress: other programs wrote %d texts: %d read by the program before it replaced "
+                "them, %d replaced at the user's Yes and found whole in their copies, %d replaced "
+                "through a Save As dialog or deleted\n",
+                theirs.written, theirs.readByProgram, theirs.keptInCopies, theirs.letGoByUser);
     for (const WayToLetGo& way : waysToLetGo) {
         std::printf("stress: %d texts the user let go by %s\n",
                     tally.textsLetGo[static_cast<std::size_t>(way.way)], way.words);

@@ -4,8 +4,10 @@
 // (stress_shadow.h) is checked after every action.
 #pragma once
 
+#include "store/note_signature.h"
 #include "stress_dice.h"
 #include "stress_shadow.h"
+#include "stress_theirs.h"
 #include "stress_world.h"
 #include "winsim/user.h"
 
@@ -67,6 +69,12 @@ private:
     Editing editingByFocus() const;
     std::optional<std::string> pickListItem(const std::string& verb);
     void changeFilesNow();
+    // What the world just did, told to the shadows.
+    void takeTheirChanges();
+    // What other programs wrote is checked: Save As dialogs closed since the
+    // last look count as the user's word for the files they chose, and the
+    // text the program holds counts as read.
+    void checkTheirTexts();
     void begin(const std::string& description, Editing editing);
     void log(const std::string& line);
     void reportProblems();
@@ -97,6 +105,13 @@ private:
     std::optional<std::string> clickedNote_; // the list item the current action clicks
     std::optional<AfterKill> afterKill_;     // set by a kill until the next start is checked
     Shadow shadow_;
+    TheirTexts theirs_;
+    std::size_t dialogsSeen_ = 0; // file dialogs whose choice is taken into account
+    // The document as last observed, to tell a file put into the editor
+    // again (a reload) from the user's own edit.
+    std::string observedFile_;
+    NoteSignature observedSignature_;
+    std::string observedText_;
     std::deque<std::string> recent_;
     std::map<std::string, int> counts_;
     winsim::User& user_ = winsim::user();

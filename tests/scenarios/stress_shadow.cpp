@@ -48,14 +48,18 @@ std::string captionForState(std::string_view currentFile, bool modified) {
     return captionOf(name, modified ? Mark::unsaved : Mark::none);
 }
 
-std::optional<std::string> bytesAt(std::string_view windowsPath) {
+std::string posixFormOf(std::string_view windowsPath) {
     std::string path(windowsPath);
     for (char& c : path) {
         if (c == '\\') {
             c = '/';
         }
     }
-    std::ifstream in(path, std::ios::binary);
+    return path;
+}
+
+std::optional<std::string> bytesAt(std::string_view windowsPath) {
+    std::ifstream in(posixFormOf(windowsPath), std::ios::binary);
     if (!in) {
         return std::nullopt;
     }
@@ -147,7 +151,7 @@ std::string Shadow::pendingSaveFile() const {
 
 void Shadow::saveDeclined() {
     if (!pending_) {
-        problem("a question about bytes that are not UTF-8 came although no save was asked for");
+        problem("a question before a save came although no save was asked for");
         return;
     }
     // A straight save knows the bytes before it; Save As onto the loaded
@@ -161,6 +165,17 @@ void Shadow::saveDeclined() {
         }
     }
     pending_.reset();
+}
+
+void Shadow::saveGoesThroughDialog() {
+    if (!pending_) {
+        problem("a question about another program's text came although no save was asked for");
+        return;
+    }
+    pending_->file.reset();
+    pending_->bytesBefore.reset();
+    pending_->dialog.reset();
+    pending_->throughDialog = true;
 }
 
 void Shadow::settleSave() {

@@ -21,8 +21,10 @@ namespace scenario {
 // when modified.
 std::string captionForState(std::string_view currentFile, bool modified);
 
-// A file's bytes by its Windows path (backslashes become slashes natively);
-// nothing when it cannot be read.
+// A Windows path as the native build reaches it (backslashes become slashes).
+std::string posixFormOf(std::string_view windowsPath);
+
+// A file's bytes by its Windows path; nothing when it cannot be read.
 std::optional<std::string> bytesAt(std::string_view windowsPath);
 
 // The ways the user lets a text go, the only ways it may leave the editor
@@ -55,6 +57,7 @@ enum class Editing { none, byUser };
 struct Observed {
     std::string editorText;
     bool editorTextReplaced; // the program put a whole text in since the last look
+    bool fileLoaded;         // of which one by setting the editor's text: a file opened
     std::string caption;
     std::string currentFile;
     bool modified;
@@ -76,9 +79,12 @@ public:
     // The file the save in progress writes: the straight save's file, or the
     // path chosen in its Save As dialog; "" when none.
     std::string pendingSaveFile() const;
-    // The user declined to write over bytes that are not UTF-8: nothing may
-    // have been written.
+    // The user declined to write over bytes that are not UTF-8, or over
+    // another program's text: nothing may have been written.
     void saveDeclined();
+    // The save in progress found another program's text in its file, and
+    // the user chose to save under another name: a Save As dialog follows.
+    void saveGoesThroughDialog();
     // A save that showed no failure has ended: it must have written the text.
     void settleSave();
 

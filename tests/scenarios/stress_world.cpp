@@ -106,16 +106,25 @@ std::string World::changeSomething() {
     if (roll < 40) {
         return writeFile();
     }
-    if (roll < 60) {
+    if (roll < 55) {
         return removeFile();
     }
-    if (roll < 82) {
+    if (roll < 65) {
+        return renameFile();
+    }
+    if (roll < 84) {
         return toggleReadOnly();
     }
-    if (roll < 88) {
+    if (roll < 89) {
         return putFolderWithNoteName();
     }
     return changeNotesFolder();
+}
+
+std::vector<WorldChange> World::takeChanges() {
+    std::vector<WorldChange> taken = std::move(changes_);
+    changes_.clear();
+    return taken;
 }
 
 std::string World::writeFile() {
@@ -124,14 +133,57 @@ std::string World::writeFile() {
     const std::vector<std::string> present = filesIn(folder);
     const std::string name =
         !present.empty() && dice_.percent(50) ? dice_.pick(present) : dice_.pick(oddNames());
-    const fs::path file = folder / name;
+    return writeInto(folder / name);
+}
+
+std::string World::writeInto(const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    const std::string name = file.filename().string();
     std::error_code ignored;
     if (fs::is_directory(file, ignored) || (fs::exists(file, ignored) && isReadOnly(file))) {
         return "left " + file.string() + " alone (read-only or a folder)";
     }
     const std::string& content = dice_.pick(oddContents());
-    std::ofstream(file, std::ios::binary) << content;
+    // A sync client brings a note as a hidden file renamed over it: a new
+    // file under the old name.
+    if (dice_.percent(30)) {
+        const fs::path temporary = folder / ("." + name + ".syncing");
+        if (std::ofstream(temporary, std::ios::binary) << content) {
+            fs::rename(temporary, file, ignored);
+            if (!ignored) {
+                changes_.push_back({WorldChange::Kind::wrote, file, {}, content});
+                return "brought " + std::to_string(content.size()) + " bytes into " +
+                       file.string() + " by a rename";
+            }
+        }
+        fs::remove(temporary, ignored);
+    }
+    if (!(std::ofstream(file, std::ios::binary) << content)) {
+        return "could not write " + file.string();
+    }
+    changes_.push_back({WorldChange::Kind::wrote, file, {}, content});
     return "wrote " + std::to_string(content.size()) + " bytes to " + file.string();
+}
+
+std::string World::renameFile() {
+    const std::vector<std::string> present = filesIn(notes_);
+    if (present.empty()) {
+        return "found nothing to rename in " + notes_.string();
+    }
+    const fs::path from = notes_ / dice_.pick(present);
+    // Now and then over another file, as a sync client renames over a note.
+    const fs::path to =
+        notes_ / (dice_.percent(25) ? dice_.pick(present) : "renamed " + dice_.pick(oddNames()));
+    std::error_code failed;
+    if (from == to) {
+        return "left " + from.string() + " under its name";
+    }
+    fs::rename(from, to, failed);
+    if (failed) {
+        return "could not rename " + from.string() + " to " + to.string();
+    }
+    changes_.push_back({WorldChange::Kind::renamed, from, to, {}});
+    return "renamed " + from.string() + " to " + to.string();
 }
 
 std::string World::removeFile() {
@@ -143,7 +195,9 @@ std::string World::removeFile() {
     }
     const fs::path file = folder / dice_.pick(present);
     std::error_code ignored;
-    fs::remove(file, ignored);
+    if (fs::remove(file, ignored)) {
+        changes_.push_back({WorldChange::Kind::removed, file, {}, {}});
+    }
     return "removed " + file.string();
 }
 
@@ -193,6 +247,9 @@ std::string World::changeNotesFolder() {
         return "let the notes folder take new files again";
     }
     if (dice_.percent(50)) {
+        for (const std::string& name : filesIn(notes_)) {
+            changes_.push_back({WorldChange::Kind::removed, notes_ / name, {}, {}});
+        }
         fs::remove_all(notes_, ignored);
         return "removed the whole notes folder";
     }

@@ -11,6 +11,14 @@
 
 namespace scenario {
 
+// What another program did to a file, for the shadow of their texts.
+struct WorldChange {
+    enum class Kind { wrote, removed, renamed } kind;
+    std::filesystem::path path;
+    std::filesystem::path to; // renamed: the new name, replaced if it stood
+    std::string bytes;        // wrote: what the file holds now
+};
+
 class World {
 public:
     // `notes` and `profile` on disk; `profileText` the profile folder as the
@@ -24,6 +32,11 @@ public:
 
     // One change behind the program's back; answers what was done.
     std::string changeSomething();
+    // Another program (a sync client, another window) writes the file at
+    // `path`, as often the note the user has open.
+    std::string writeInto(const std::filesystem::path& path);
+    // The changes made since the last call, in order.
+    std::vector<WorldChange> takeChanges();
 
     // File names (not folders) in the notes folder, in no particular order.
     std::vector<std::string> filesInNotes() const;
@@ -39,6 +52,7 @@ public:
 private:
     std::string writeFile();
     std::string removeFile();
+    std::string renameFile();
     std::string toggleReadOnly();
     std::string changeNotesFolder();
     std::string putFolderWithNoteName();
@@ -47,6 +61,7 @@ private:
     std::filesystem::path profile_;
     std::string profileText_;
     Dice& dice_;
+    std::vector<WorldChange> changes_;
 };
 
 // Names that odd users and other programs give files, notes and others.

@@ -52,6 +52,7 @@ protected:
     void layASaveCutShort() {
         useFolderWith({{"plan.md", tornText}, {"plan.md.bak", oldText}, {"other.md", "other\n"}});
         RecoveryRecord record = recordFor("plan.md", newText);
+        record.loaded = signatureOf(oldText); // what the editor read before it saved
         record.keptCopy = notePath("plan.md.bak");
         layAbandonedRecord(folder(), "0b0b0b0b", encodeRecord(record));
         user.answerMessageBox(IDOK);

@@ -95,6 +95,9 @@ TEST_F(UnreachableNotes, AKeptCopyIsProbedNotRead) {
     expectEditorAndCaption("new text\r\n", captionOf("plan.md", Mark::unsaved));
     user.step([&] { EXPECT_FALSE(someoneWaitsToRead(notes() / "plan.md.bak")); });
     user.press(ctrl('S'));
+    // The record does not say what the note held when it was read, so the
+    // save cannot tell its torn text from another program's, and asks.
+    user.answerMessageBox(IDYES);
     user.close();
     EXPECT_EQ(runProgram(), 0);
     ASSERT_FALSE(user.messageBoxes().empty());

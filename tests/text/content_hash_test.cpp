@@ -1,32 +1,42 @@
-// The fingerprint of bytes given in pieces is the fingerprint of the pieces
-// joined, wherever they are cut (inside a 32-byte stride, on its edge, empty).
 #include "text/content_hash.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
-TEST(ContentHash, PiecesHashAsTheirJoin) {
-    std::string bytes;
-    for (int i = 0; i < 200; ++i) {
-        bytes.push_back(static_cast<char>(i * 37 + 11));
+std::string alphabetRun(std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        text += static_cast<char>('a' + i % 26);
     }
-    const std::vector<std::vector<std::size_t>> cuts{
-        {}, {0}, {1}, {31}, {32}, {33}, {5, 6, 70}, {32, 64, 96}, {199}, {200}, {3, 3, 3},
-    };
-    for (const std::vector<std::size_t>& at : cuts) {
-        ContentHasher hasher;
-        std::size_t from = 0;
-        for (const std::size_t cut : at) {
-            addToHash(hasher, std::string_view(bytes).substr(from, cut - from));
-            from = cut;
+    return text;
+}
+
+// The values recovery records keep: a later build must give the same ones,
+// or a record's note would read as changed.
+TEST(ContentHash, KeepsItsValues) {
+    EXPECT_EQ(contentHash(""), 0x107fec4104b6cabfULL);
+    EXPECT_EQ(contentHash("a"), 0xd501fecc639eeeb1ULL);
+    EXPECT_EQ(contentHash("hello, world"), 0xd63b7cb4ec18cf63ULL);
+    EXPECT_EQ(contentHash("0123456789abcdef0123456789abcdef0"), 0x3952be90cc3b0966ULL);
+    EXPECT_EQ(contentHash(alphabetRun(100000)), 0xe61ad3db59f13ebaULL);
+}
+
+// A file read a piece at a time gives the value of the whole, however it
+// is cut: pieces shorter than a stride, across strides, and empty ones.
+TEST(ContentHash, InPiecesIsTheValueOfTheWhole) {
+    const std::string text = alphabetRun(1000);
+    for (const std::size_t piece : {1u, 3u, 31u, 32u, 33u, 64u, 999u}) {
+        ContentHashing hashing;
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            addToContentHash(hashing, std::string_view(text).substr(at, piece));
+            addToContentHash(hashing, "");
         }
-        addToHash(hasher, std::string_view(bytes).substr(from));
-        EXPECT_EQ(finishHash(hasher), contentHash(bytes)) << at.size() << " cuts";
+        EXPECT_EQ(contentHashOf(hashing), contentHash(text)) << "pieces of " << piece;
     }
+    EXPECT_EQ(contentHashOf(ContentHashing{}), contentHash(""));
 }
 
 } // namespace

@@ -18,6 +18,7 @@ from e2e_device_names import deviceNameStories  # noqa: E402
 from e2e_find_replace import findReplaceStories  # noqa: E402
 from e2e_note_nature import noteNatureStories  # noqa: E402
 from e2e_recovery import recoveryStories  # noqa: E402
+from e2e_shared_folder import sharedFolderStories  # noqa: E402
 from e2e_whole_saves import wholeSaveStories  # noqa: E402
 from notes_program import (APP, EDITOR_INK_LEFT, EDITOR_SCROLL_BAR,  # noqa: E402
                            NotesProgram, caption, crlfLines, windowsPath)
@@ -359,6 +360,7 @@ def main():
              story.closingACleanWindowEndsWithStatus0),
         ], *wholeSaveStories(desktop, exe, helpers), *deviceNameStories(desktop, exe, helpers),
             *noteNatureStories(desktop, exe, helpers), *recoveryStories(desktop, exe, helpers),
+            *sharedFolderStories(desktop, exe, helpers),
             *findReplaceStories(desktop, exe, helpers)]
 
     return runDesktopStories(args.log_dir, stories, only=args.only)

@@ -364,3 +364,37 @@ TEST_F(EditControl, LendsItsBufferToLocalLock) {
 }
 
 } // namespace
+
+namespace {
+
+// What scrolls the editor: the wheel and EM_LINESCROLL, up to its last line;
+// EM_REPLACESEL brings the caret into view, and a whole new text starts at
+// the top. An empty replacement takes the selection away.
+TEST_F(EditControl, ScrollsByTheWheelAndLineScrollAndShowsAReplacementsCaret) {
+    std::string lines;
+    for (int i = 0; i < 200; ++i) {
+        lines += "line\r\n";
+    }
+    putText(lines, 0, 0);
+    user().scrollEditor(4);
+    user().step([lines] {
+        EXPECT_EQ(sendMessage(program().editor, EM_GETFIRSTVISIBLELINE, 0, 0), 12);
+        EXPECT_EQ(sendMessage(program().editor, EM_LINESCROLL, 0, -5), 1);
+        EXPECT_EQ(sendMessage(program().editor, EM_GETFIRSTVISIBLELINE, 0, 0), 7);
+        sendMessage(program().editor, EM_LINESCROLL, 0, 1000);
+        EXPECT_EQ(sendMessage(program().editor, EM_GETFIRSTVISIBLELINE, 0, 0), 200);
+        sendMessage(program().editor, EM_SETSEL, 0, 0);
+        sendMessage(program().editor, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(u"new\r\n"));
+        EXPECT_EQ(sendMessage(program().editor, EM_GETFIRSTVISIBLELINE, 0, 0), 1)
+            << "the caret, on line 1, shows";
+        sendMessage(program().editor, EM_SETSEL, 0, 5);
+        sendMessage(program().editor, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(u""));
+        EXPECT_EQ(user().editorText(), lines);
+        setWindowText(program().editor, "whole");
+        EXPECT_EQ(sendMessage(program().editor, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    });
+    user().close();
+    EXPECT_EQ(run(), 0);
+}
+
+} // namespace

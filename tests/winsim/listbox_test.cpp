@@ -159,3 +159,37 @@ TEST_F(ListBox, ClickFocusesTheList) {
 }
 
 } // namespace
+
+namespace {
+
+// The first item shown: set by the program or the wheel, emptied with the
+// list, and where a click's rows are counted from.
+TEST_F(ListBox, TheFirstItemShownMovesTheRowsAClickFalls) {
+    user().step([] {
+        sendMessage(program().list, LB_RESETCONTENT, 0, 0);
+        for (int i = 0; i < 10; ++i) {
+            sendMessage(program().list, LB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(utf16str("n" + std::to_string(i)).c_str()));
+        }
+        EXPECT_EQ(sendMessage(program().list, LB_SETTOPINDEX, 10, 0), LB_ERR);
+        EXPECT_EQ(sendMessage(program().list, LB_SETTOPINDEX, 4, 0), 0);
+        EXPECT_EQ(sendMessage(program().list, LB_GETTOPINDEX, 0, 0), 4);
+    });
+    user().clickListItem("n6");
+    user().step([] { EXPECT_EQ(user().listSelection(), 6); });
+    user().clickListItem("n1"); // above the first shown: scrolled to first
+    user().step([] {
+        EXPECT_EQ(user().listSelection(), 1);
+        EXPECT_EQ(user().listTopIndex(), 1);
+    });
+    user().scrollList(2);
+    user().step([] {
+        EXPECT_EQ(user().listTopIndex(), 7);
+        sendMessage(program().list, LB_RESETCONTENT, 0, 0);
+        EXPECT_EQ(sendMessage(program().list, LB_GETTOPINDEX, 0, 0), 0);
+    });
+    user().close();
+    EXPECT_EQ(run(), 0);
+}
+
+} // namespace

@@ -155,22 +155,22 @@ std::optional<bool> fsSameFile(std::string_view a, std::string_view b) {
 
 namespace {
 
-// Opens the file for reading its bytes, or says why not; -1 then.
-int openToRead(const std::string& posixPath, FsContent& content, struct stat& info) {
+// A file opened to be read, or -1 with the failure: a folder is refused at
+// "read" with "Incorrect function.", as Windows refuses it.
+int openToRead(const std::string& posixPath, FsStatus& failure, struct stat& info) {
     const int fd = open(posixPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        content.status = errnoFailure(FsStep::open, errno, posixPath);
-        return -1;
+        failure = errnoFailure(FsStep::open, errno, posixPath);
+        return fd;
     }
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        // Windows opens a folder but refuses to read it with "Incorrect function."
         close(fd);
-        content.status = fsFailure(FsStep::read, errorInvalidFunction);
+        failure = fsFailure(FsStep::read, errorInvalidFunction);
         return -1;
     }
     if ((info.st_mode & S_IRUSR) == 0) {
         close(fd);
-        content.status = fsFailure(FsStep::open, errorAccessDenied);
+        failure = fsFailure(FsStep::open, errorAccessDenied);
         return -1;
     }
     return fd;
@@ -186,7 +186,7 @@ FsContent readContent(std::string_view path, std::optional<std::size_t> most) {
     FsContent content;
     const std::string posixPath = toPosixPath(path);
     struct stat info {};
-    const int fd = openToRead(posixPath, content, info);
+    const int fd = openToRead(posixPath, content.status, info);
     if (fd < 0) {
         return content;
     }
@@ -222,6 +222,33 @@ FsContent fsReadFile(std::string_view path) {
 
 FsContent fsReadFileStart(std::string_view path, std::size_t mostBytes) {
     return readContent(path, mostBytes);
+}
+
+FsStatus fsReadPieces(std::string_view path, const FsTakePiece& take) {
+    FsStatus status;
+    const std::string posixPath = toPosixPath(path);
+    struct stat info {};
+    const int fd = openToRead(posixPath, status, info);
+    if (fd < 0) {
+        return status;
+    }
+    std::string piece(fsPieceSize, '\0');
+    for (;;) {
+        const ssize_t got = read(fd, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            status = errnoFailure(FsStep::read, errno, posixPath);
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    }
+    close(fd); // nothing was written
+    return status;
 }
 
 FsStatus fsRemoveFile(std::string_view path) {

@@ -179,13 +179,13 @@ RecordPieces encodeRecordAround(const RecoveryRecord& record, std::string_view t
     head.append(std::to_string(text.size()));
     head.push_back('\n');
     pieces.text = text;
-    ContentHasher checksum;
-    addToHash(checksum, head);
-    addToHash(checksum, text);
-    addToHash(checksum, "\n");
+    ContentHashing checksum;
+    addToContentHash(checksum, head);
+    addToContentHash(checksum, text);
+    addToContentHash(checksum, "\n");
     pieces.tail = "\n";
     pieces.tail.append(endPrefix);
-    pieces.tail.append(hex(finishHash(checksum)));
+    pieces.tail.append(hex(contentHashOf(checksum)));
     pieces.tail.push_back('\n');
     return pieces;
 }

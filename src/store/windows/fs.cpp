@@ -215,31 +215,36 @@ std::optional<bool> fsSameFile(std::string_view a, std::string_view b) {
 
 namespace {
 
-// Opens the file for reading its bytes, or says why not; INVALID_HANDLE_VALUE
-// then. Gives the size it had when opened.
-HANDLE openToRead(const std::wstring& wide, FsContent& content, std::size_t& size) {
-    // Backup semantics let a folder open, so that reading it fails at "read"
-    // as the failure texts expect.
+// What a file opened to be read was when it was opened.
+struct OpenedToRead {
+    std::size_t size = 0;
+    bool encrypted = false;
+};
+
+// A file opened to be read; a folder is refused at "read", as the failure
+// texts expect (backup semantics let it open). INVALID_HANDLE_VALUE with the
+// failure otherwise.
+HANDLE openToRead(const std::wstring& wide, FsStatus& failure, OpenedToRead& opened) {
     const HANDLE file = CreateFileW(systemPath(wide).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        content.status = lastFailure(FsStep::open);
+        failure = lastFailure(FsStep::open);
         return file;
     }
     BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileInformationByHandle(file, &information)) {
         if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             CloseHandle(file);
-            content.status = fsFailure(FsStep::read, errorInvalidFunction);
+            failure = fsFailure(FsStep::read, errorInvalidFunction);
             return INVALID_HANDLE_VALUE;
         }
-        content.encrypted = (information.dwFileAttributes & FILE_ATTRIBUTE_ENCRYPTED) != 0;
+        opened.encrypted = (information.dwFileAttributes & FILE_ATTRIBUTE_ENCRYPTED) != 0;
     }
     LARGE_INTEGER length{};
-    size = GetFileSizeEx(file, &length) && length.QuadPart > 0
-               ? static_cast<std::size_t>(length.QuadPart)
-               : 0;
+    opened.size = GetFileSizeEx(file, &length) && length.QuadPart > 0
+                      ? static_cast<std::size_t>(length.QuadPart)
+                      : 0;
     return file;
 }
 
@@ -247,8 +252,9 @@ HANDLE openToRead(const std::wstring& wide, FsContent& content, std::size_t& siz
 FsContent readContent(std::string_view path, std::optional<std::size_t> most) {
     return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsContent {
         FsContent content;
-        std::size_t sizeWhenOpened = 0;
-        const HANDLE file = openToRead(wide, content, sizeWhenOpened);
+        OpenedToRead opened;
+        const HANDLE file = openToRead(wide, content.status, opened);
+        content.encrypted = opened.encrypted;
         if (file == INVALID_HANDLE_VALUE) {
             return content;
         }
@@ -264,8 +270,8 @@ FsContent readContent(std::string_view path, std::optional<std::size_t> most) {
             }
             return got;
         };
-        const bool read = most ? readStart(content.bytes, *most, sizeWhenOpened, readSome)
-                               : readToEnd(content.bytes, sizeWhenOpened, readSome);
+        const bool read = most ? readStart(content.bytes, *most, opened.size, readSome)
+                               : readToEnd(content.bytes, opened.size, readSome);
         if (!read) {
             content.status = failure;
         }
@@ -283,6 +289,31 @@ FsContent fsReadFile(std::string_view path) {
 
 FsContent fsReadFileStart(std::string_view path, std::size_t mostBytes) {
     return readContent(path, mostBytes);
+}
+
+FsStatus fsReadPieces(std::string_view path, const FsTakePiece& take) {
+    return withWidePath(path, FsStep::open, [&](const std::wstring& wide) -> FsStatus {
+        FsStatus status;
+        OpenedToRead opened;
+        const HANDLE file = openToRead(wide, status, opened);
+        if (file == INVALID_HANDLE_VALUE) {
+            return status;
+        }
+        std::string piece(fsPieceSize, '\0');
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
+                status = lastFailure(FsStep::read);
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            take(std::string_view(piece.data(), got));
+        }
+        CloseHandle(file); // nothing was written
+        return status;
+    });
 }
 
 FsStatus fsRemoveFile(std::string_view path) {

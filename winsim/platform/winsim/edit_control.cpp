@@ -11,6 +11,8 @@
 #include "winsim/units.h"
 #include "winsim/window.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace winsim {
@@ -290,6 +292,7 @@ void setWholeText(Window* window, const WCHAR* text) {
     edit.anchor = edit.caret = 0;
     edit.undo = EditUndo{};
     edit.modified = false;
+    edit.firstVisibleLine = 0;
     // Only a single-line control reports a text put in whole.
     if (!isMultiLine(window)) {
         notifyParent(window, EN_UPDATE);
@@ -297,12 +300,51 @@ void setWholeText(Window* window, const WCHAR* text) {
     }
 }
 
+// As many lines as the control's height holds in its font (16 pixels
+// without one).
+std::size_t linesShown(const Window* window) {
+    const Font* font = findFont(window->font);
+    const LONG height = font != nullptr ? std::abs(font->logFont.lfHeight) : 0;
+    const RECT client = clientRectOf(window);
+    return std::max<std::size_t>(1, static_cast<std::size_t>(client.bottom) /
+                                        static_cast<std::size_t>(height > 0 ? height : 16));
+}
+
+void scrollBy(EditState& edit, long lines) {
+    const long last = static_cast<long>(lineOf(edit.text, edit.text.size()));
+    const long first = static_cast<long>(edit.firstVisibleLine) + lines;
+    edit.firstVisibleLine = static_cast<std::size_t>(std::clamp(first, 0L, last));
+}
+
+void scrollCaretIntoView(Window* window) {
+    EditState& edit = *window->edit;
+    const std::size_t line = lineOf(edit.text, edit.caret);
+    const std::size_t shown = linesShown(window);
+    if (line < edit.firstVisibleLine) {
+        edit.firstVisibleLine = line;
+    } else if (line >= edit.firstVisibleLine + shown) {
+        edit.firstVisibleLine = line - shown + 1;
+    }
+}
+
 void replaceSelectionMessage(Window* window, WPARAM canUndo, const WCHAR* text) {
-    insertLimited(window, text != nullptr ? std::u16string_view(text) : std::u16string_view(),
-                  EditUndo::Run::none);
+    const std::u16string_view units =
+        text != nullptr ? std::u16string_view(text) : std::u16string_view();
+    if (units.empty()) {
+        clearSelection(window); // an empty text takes the selection's place: it goes
+    } else {
+        insertLimited(window, units, EditUndo::Run::none);
+    }
     if (canUndo == 0) {
         window->edit->undo = EditUndo{};
     }
+    scrollCaretIntoView(window);
+}
+
+// Three lines for each notch of the wheel, up for a positive turn.
+void wheel(Window* window, WPARAM wParam) {
+    const long notches = static_cast<short>(hiWord(wParam)) / WHEEL_DELTA;
+    scrollBy(*window->edit, -3 * notches);
 }
 
 } // namespace
@@ -355,11 +397,22 @@ LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS: notifyParent(window, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: notifyParent(window, EN_KILLFOCUS); return 0;
     case EM_GETSEL: return getSelection(edit, wParam, lParam);
+    case EM_GETFIRSTVISIBLELINE: return static_cast<LRESULT>(edit.firstVisibleLine);
+    case EM_LINESCROLL:
+        if (!isMultiLine(window)) {
+            return 0;
+        }
+        scrollBy(edit, static_cast<long>(lParam));
+        return 1;
+    case WM_MOUSEWHEEL: wheel(window, wParam); return 0;
     case EM_SETSEL: setSelection(edit, wParam, lParam); return 0;
     case EM_REPLACESEL:
         replaceSelectionMessage(window, wParam, reinterpret_cast<const WCHAR*>(lParam));
         return 0;
-    case EM_SCROLLCARET: edit.caretScrolledTo = edit.caret; return 1;
+    case EM_SCROLLCARET:
+        edit.caretScrolledTo = edit.caret;
+        scrollCaretIntoView(window);
+        return 1;
     case EM_LINEFROMCHAR:
         // -1: the line of the selection's start (or the caret's).
         return static_cast<LRESULT>(

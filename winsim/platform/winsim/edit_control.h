@@ -30,6 +30,10 @@ struct EditState {
     DWORD limit = defaultEditLimit;
     bool modified = false;
     EditUndo undo;
+    // The first line shown. Typing and the keys do not scroll here (text
+    // layout is not modelled); the wheel, EM_LINESCROLL, EM_SCROLLCARET and
+    // EM_REPLACESEL, which bring the caret into view, do.
+    std::size_t firstVisibleLine = 0;
     // The caret as it was when EM_SCROLLCARET last brought it into view;
     // none before.
     static constexpr std::size_t neverScrolled = static_cast<std::size_t>(-1);

@@ -8,6 +8,7 @@
 #include "winsim/units.h"
 #include "winsim/window.h"
 
+#include <algorithm>
 #include <cwctype>
 
 namespace winsim {
@@ -28,11 +29,11 @@ bool validIndex(const ListState& list, WPARAM index) {
     return index < list.items.size();
 }
 
-// The list never scrolls here, so the item under a point is its row.
+// The item under a point: its row counted from the first item shown.
 int itemAt(const ListState& list, LPARAM point) {
     const int y = static_cast<short>(hiWord(static_cast<WPARAM>(point)));
-    const int row = y / listItemHeight;
-    return y >= 0 && row < static_cast<int>(list.items.size()) ? row : -1;
+    const int item = list.topIndex + y / listItemHeight;
+    return y >= 0 && item < static_cast<int>(list.items.size()) ? item : -1;
 }
 
 enum class Click { first, second };
@@ -136,6 +137,8 @@ LRESULT listProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_RESETCONTENT:
         list.items.clear();
         list.selection = -1;
+        list.topIndex = 0;
+        ++list.emptied;
         return 0;
     case LB_GETCOUNT: return static_cast<LRESULT>(list.items.size());
     case LB_INITSTORAGE:
@@ -147,6 +150,13 @@ LRESULT listProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_GETTEXTLEN:
         return validIndex(list, wParam) ? static_cast<LRESULT>(list.items[wParam].size()) : LB_ERR;
     case LB_GETTEXT: return getText(list, wParam, lParam);
+    case LB_GETTOPINDEX: return list.topIndex;
+    case LB_SETTOPINDEX:
+        if (!validIndex(list, wParam)) {
+            return LB_ERR;
+        }
+        list.topIndex = static_cast<int>(wParam);
+        return 0;
     case WM_SETFONT:
         window->font = reinterpret_cast<HFONT>(wParam);
         window->fontRedraw = loWord(static_cast<WPARAM>(lParam)) != 0;
@@ -156,6 +166,13 @@ LRESULT listProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: click(window, lParam, Click::second); return 0;
     case WM_KEYDOWN: keyDownInList(window, loWord(wParam)); return 0;
     case WM_CHAR: characterInList(window, static_cast<char16_t>(wParam)); return 0;
+    case WM_MOUSEWHEEL: {
+        // Three items for each notch, up for a positive turn.
+        const int notches = static_cast<short>(hiWord(wParam)) / WHEEL_DELTA;
+        const int last = std::max(static_cast<int>(list.items.size()) - 1, 0);
+        list.topIndex = std::clamp(list.topIndex - 3 * notches, 0, last);
+        return 0;
+    }
     case WM_SETFOCUS: notify(window, LBN_SETFOCUS); return 0;
     case WM_KILLFOCUS: notify(window, LBN_KILLFOCUS); return 0;
     default: return DefWindowProcW(handle, message, wParam, lParam);

@@ -10,7 +10,6 @@ namespace winsim {
 
 namespace {
 
-constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_LOCKED = 158;
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "winsim/procedures.h"
 #include "winsim/report.h"
 #include "winsim/system_constants.h"
+#include "winsim/timers.h"
 #include "winsim/units.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT flags)
     int button = dismissal(flags);
     if (!d.runEnded) { // once the run is over, boxes close unseen
         ModalWindow box(ownerWindow);
+        dispatchDueTimers(); // the box's own loop hands them on while it waits
         if (auto answer = driver().answerMessageBox(d.messageBoxes[index])) {
             button = chosenButton(*answer, d.messageBoxes[index]);
         }

@@ -2,6 +2,7 @@
 // quit flag, and the driver's turn whenever the queue is idle.
 #include "winsim/driver.h"
 #include "winsim/procedures.h"
+#include "winsim/report.h"
 #include "winsim/system_constants.h"
 #include "winsim/timers.h"
 #include "winsim/window.h"
@@ -81,6 +82,38 @@ bool takeInput(MSG* msg, const Filter& filter) {
     return false;
 }
 
+// Whether GetMessageW would give a message now without waiting: one posted,
+// the quit flag, input, or a timer due. `msg` gets what can be told of it
+// before it is taken (input goes to whichever window has the focus then).
+bool looksWaiting(MSG* msg, const Filter& filter) {
+    auto& d = desktop();
+    *msg = MSG{nullptr, 0, 0, 0, static_cast<DWORD>(d.clock), POINT{0, 0}, 0};
+    for (const QueuedMessage& queued : d.posted) {
+        Window* target = findWindow(queued.hwnd);
+        if (target != nullptr && filter.wants(target, queued.message)) {
+            msg->hwnd = queued.hwnd;
+            msg->message = queued.message;
+            msg->wParam = queued.wParam;
+            msg->lParam = queued.lParam;
+            return true;
+        }
+    }
+    if (d.quitPosted && filter.window == nullptr && filter.wants(nullptr, WM_QUIT)) {
+        msg->message = WM_QUIT;
+        msg->wParam = static_cast<WPARAM>(d.quitCode);
+        return true;
+    }
+    if (!d.input.empty()) {
+        msg->message = d.input.front().message;
+        return true;
+    }
+    if (timerDue([&](HWND target) { return filter.wants(findWindow(target), WM_TIMER); })) {
+        msg->message = WM_TIMER;
+        return true;
+    }
+    return false;
+}
+
 BOOL endOfRun(MSG* msg, int exitCode) {
     fill(msg, nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
     return 0;
@@ -137,6 +170,29 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT first, UINT last) {
             return endOfRun(msg, 0);
         }
     }
+}
+
+// Looks at the message GetMessageW would give next, never waiting; after the
+// run has ended, WM_QUIT. The program only looks (PM_NOREMOVE), and that is
+// all this models.
+BOOL PeekMessageW(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
+    if (msg == nullptr) {
+        return 0;
+    }
+    if (remove != PM_NOREMOVE) {
+        reportFailure("PeekMessageW was asked to remove a message, which winsim does not model.");
+        return 0;
+    }
+    if (desktop().runEnded) {
+        *msg = MSG{nullptr, WM_QUIT, 0, 0, static_cast<DWORD>(desktop().clock), POINT{0, 0}, 0};
+        return 1;
+    }
+    return looksWaiting(msg, Filter{window, first, last}) ? 1 : 0;
+}
+
+bool messageWaiting() {
+    MSG ignored{};
+    return desktop().runEnded || looksWaiting(&ignored, Filter{nullptr, 0, 0});
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {

@@ -44,6 +44,8 @@ constexpr WPARAM SC_CLOSE = 0xF060;
 constexpr WPARAM SC_RESTORE = 0xF120;
 
 constexpr UINT EM_GETMODIFY = 0x00B8;
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr int WHEEL_DELTA = 120;
 constexpr UINT EM_LIMITTEXT = EM_SETLIMITTEXT; // the same message under its older name
 constexpr UINT EM_CANUNDO = 0x00C6;
 constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
@@ -53,8 +55,6 @@ constexpr WORD EN_SETFOCUS = 0x0100;
 constexpr WORD EN_KILLFOCUS = 0x0200;
 constexpr WORD EN_UPDATE = 0x0400;
 constexpr WORD EN_MAXTEXT = 0x0501;
-
-constexpr LRESULT LB_ERR = -1;
 
 constexpr WORD LBN_SELCANCEL = 3;
 constexpr WORD LBN_SETFOCUS = 4;

@@ -14,7 +14,6 @@ namespace winsim {
 namespace {
 
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
-constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 
 // As the system answers: the units written with the zero, or with no room
 // given the room needed.

@@ -36,6 +36,13 @@ Timer* firstDue(const TimerFilter& wanted) {
 } // namespace
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC procedure) {
+    if (hwnd == nullptr) {
+        // Windows then makes a timer of the thread, under an id of its own
+        // (not `id`), whose WM_TIMER names no window.
+        reportFailure("SetTimer was given no window: a timer of the thread, which winsim does not "
+                      "model.");
+        return 0;
+    }
     Window* window = findWindow(hwnd);
     if (window == nullptr || window->destroyed) {
         return 0;
@@ -77,6 +84,11 @@ std::optional<Timer> takeDueTimer(const TimerFilter& wanted) {
     return taken;
 }
 
+bool timerDue(const TimerFilter& wanted) {
+    const Timer* due = firstDue(wanted);
+    return due != nullptr && due->due <= desktop().clock;
+}
+
 bool waitOn(const TimerFilter& wanted) {
     auto& d = desktop();
     if (d.waitUntil <= d.clock) {
@@ -89,6 +101,24 @@ bool waitOn(const TimerFilter& wanted) {
         d.clock = d.waitUntil;
     }
     return true;
+}
+
+void dispatchDueTimers() {
+    const auto any = [](HWND) { return true; };
+    std::vector<Timer> due;
+    while (const std::optional<Timer> timer = takeDueTimer(any)) {
+        if (std::any_of(due.begin(), due.end(), [&](const Timer& taken) {
+                return taken.hwnd == timer->hwnd && taken.id == timer->id;
+            })) {
+            break; // each once: a short period would come due again at once
+        }
+        due.push_back(*timer);
+    }
+    for (const Timer& timer : due) {
+        if (Window* window = findWindow(timer.hwnd)) {
+            send(window, WM_TIMER, timer.id, 0);
+        }
+    }
 }
 
 void killTimersOf(HWND window) {

@@ -113,6 +113,8 @@ void endSessionNow();
 // The queue (message_queue.cpp).
 void postMessage(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
 void postInput(Window* window, UINT message, WPARAM wParam, LPARAM lParam); // null: to the focus
+// Whether GetMessageW would give a message now without waiting (or the run has ended).
+bool messageWaiting();
 
 // The keyboard as of the last input message taken from the queue (keyboard.cpp).
 bool keyIsDown(WORD vk);

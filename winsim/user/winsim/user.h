@@ -72,6 +72,10 @@ public:
     void doubleClickListItem(std::string_view name);
     void clickEditor(); // focuses the editor; the caret stays where it was
     void clickList();   // focuses the list without changing the selection
+    // Turns the mouse wheel over the editor, each notch three lines (up when
+    // negative); the caret and the focus stay.
+    void scrollEditor(int notchesDown);
+    void scrollList(int notchesDown); // likewise over the list, the selection staying
     // Key strokes to the focused window: "\n" (or "\r\n") is Enter, "\t" Tab,
     // "\b" Backspace; every other character, emoji and lone surrogates
     // included, is typed as that character.
@@ -145,6 +149,9 @@ public:
     bool listRedraws() const;  // false while WM_SETREDRAW has switched drawing off
     std::string editorText() const;
     std::pair<int, int> editorSelection() const;
+    int editorFirstVisibleLine() const;
+    int listTopIndex() const;         // the first item the list shows
+    std::size_t listFillings() const; // how often the program emptied the list to fill it
     Focus focus() const;
     // Popup texts with their (item text, id); separators as ("", 0). Texts as the program set them.
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, UINT>>>> menuBar() const;

@@ -130,8 +130,13 @@ Window* clickable(Focus control, std::string_view what) {
     return target;
 }
 
-LPARAM pointOnItem(int index) {
-    return makeLParam(10, index * listItemHeight + listItemHeight / 2);
+// Where the item is shown; one above the first item shown is scrolled to
+// first, as a person would.
+LPARAM pointOnItem(ListState& list, int index) {
+    if (index < list.topIndex) {
+        list.topIndex = index;
+    }
+    return makeLParam(10, (index - list.topIndex) * listItemHeight + listItemHeight / 2);
 }
 
 // Below the last item, where a click only focuses the list.
@@ -152,7 +157,7 @@ void clickItem(std::string_view name, Clicks clicks) {
     std::string shown;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i] == wanted) {
-            const LPARAM point = pointOnItem(static_cast<int>(i));
+            const LPARAM point = pointOnItem(*list->list, static_cast<int>(i));
             postInput(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
             postInput(list, WM_LBUTTONUP, 0, point);
             if (twice) {
@@ -271,6 +276,24 @@ void User::clickEditor() {
         if (Window* editor = clickable(Focus::editor, "click the editor")) {
             postInput(editor, WM_LBUTTONDOWN, MK_LBUTTON, makeLParam(10, 10));
             postInput(editor, WM_LBUTTONUP, 0, makeLParam(10, 10));
+        }
+    }));
+}
+
+void User::scrollEditor(int notchesDown) {
+    queueStep(userAction("scrollEditor(" + std::to_string(notchesDown) + ")", [notchesDown] {
+        if (Window* editor = clickable(Focus::editor, "turn the wheel over the editor")) {
+            const auto delta = static_cast<WORD>(static_cast<short>(-notchesDown * WHEEL_DELTA));
+            postInput(editor, WM_MOUSEWHEEL, static_cast<WPARAM>(delta) << 16, 0);
+        }
+    }));
+}
+
+void User::scrollList(int notchesDown) {
+    queueStep(userAction("scrollList(" + std::to_string(notchesDown) + ")", [notchesDown] {
+        if (Window* list = clickable(Focus::list, "turn the wheel over the list")) {
+            const auto delta = static_cast<WORD>(static_cast<short>(-notchesDown * WHEEL_DELTA));
+            postInput(list, WM_MOUSEWHEEL, static_cast<WPARAM>(delta) << 16, 0);
         }
     }));
 }

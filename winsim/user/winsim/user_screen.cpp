@@ -49,6 +49,21 @@ std::string User::editorText() const {
     return editor != nullptr ? toUtf8(editor->edit->text) : std::string();
 }
 
+int User::editorFirstVisibleLine() const {
+    const Window* editor = editorWindow();
+    return editor != nullptr ? static_cast<int>(editor->edit->firstVisibleLine) : 0;
+}
+
+std::size_t User::listFillings() const {
+    const Window* list = listWindow();
+    return list != nullptr ? list->list->emptied : 0;
+}
+
+int User::listTopIndex() const {
+    const Window* list = listWindow();
+    return list != nullptr ? list->list->topIndex : 0;
+}
+
 std::pair<int, int> User::editorSelection() const {
     const Window* editor = editorWindow();
     if (editor == nullptr) {
