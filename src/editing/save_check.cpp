@@ -31,6 +31,11 @@ Kept keepTheirText(const std::string& path, const NoteSignature& agreed,
         // given the note's access beside it: the user is told where it is.
         messageBox(hwndMain, theirTextKeptText(baseName(path), readablePath(kept.path)), appName,
                    MB_ICONINFORMATION);
+        // The box shows as long as the user lets it: what the file holds
+        // after it was kept only if it is still what was agreed to.
+        if (!replacesOnlyWhatWasRead(lookAtNoteOnDisk(path), agreed)) {
+            return Kept::changedMeanwhile;
+        }
     }
     agreeToReplace(agreed);
     return Kept::yes;

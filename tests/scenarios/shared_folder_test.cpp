@@ -556,5 +556,40 @@ TEST_F(SharedFolder, TheirTextKeptElsewhereIsNamedWhereItIs) {
     EXPECT_EQ(readBytes(kept), "theirs");
 }
 
+// The box that says where their text went shows as long as the user lets
+// it: a change meanwhile is asked about again, and kept too, before the save
+// replaces it.
+TEST_F(SharedFolder, AChangeWhileTheKeptCopyIsNamedIsAskedAboutAgain) {
+    useFolderWith({{"a.md", "A"}});
+    user.clickListItem("a.md");
+    user.clickEditor();
+    user.type("x");
+    user.step([&] {
+        theyWriteInPlace("a.md", "theirs");
+        fs::permissions(notes(), fs::perms::owner_write, fs::perm_options::remove);
+    });
+    user.press(ctrl('S'));
+    user.expectMessageBox(appName, replaceQuestion("a.md", "a.md.bak"), replaceQuestionFlags,
+                          IDYES);
+    user.step([&] { theyWriteInPlace("a.md", "theirs, later"); });
+    const fs::path private_ = recoveryFolderIn(profile());
+    user.expectMessageBox(appName,
+                          "What the other program wrote in \"a.md\" is kept in:\n" +
+                              (private_ / "a.md.bak").string(),
+                          MB_ICONINFORMATION, IDOK);
+    user.expectMessageBox(appName, replaceQuestion("a.md", "a.md.bak"), replaceQuestionFlags,
+                          IDYES);
+    user.expectMessageBox(appName,
+                          "What the other program wrote in \"a.md\" is kept in:\n" +
+                              (private_ / "a.md.2.bak").string(),
+                          MB_ICONINFORMATION, IDOK);
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    fs::permissions(notes(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(readNoteBytes("a.md"), "xA");
+    EXPECT_EQ(readBytes(private_ / "a.md.bak"), "theirs");
+    EXPECT_EQ(readBytes(private_ / "a.md.2.bak"), "theirs, later");
+}
+
 } // namespace
 } // namespace scenario
