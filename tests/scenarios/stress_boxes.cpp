@@ -177,6 +177,7 @@ const std::vector<StressRun::BoxKind>& StressRun::boxKinds() {
                  return (ours(box, MB_ICONINFORMATION) || ours(box, MB_ICONWARNING)) &&
                         (box.text.starts_with(std::string(appName) +
                                               " ended without saving your ") ||
+                         box.text.starts_with(std::string(appName) + " kept unsaved changes to ") ||
                          box.text.starts_with("Unsaved text that " + std::string(appName) +
                                               " did not put back"));
              },

@@ -271,9 +271,11 @@ namespace {
 
 // A text kept before its note was written again (files change behind the
 // program) comes back untitled: the note, written in a later second than
-// the record, holds something else.
+// the record, holds something else. A save cut short, its copy still
+// there, wrote the note after its record.
 bool noteNewerThan(const RecoveryRecord& record) {
-    if (record.notePath.empty() || !record.loaded.known || !record.keptCopy.empty()) {
+    if (record.notePath.empty() || !record.loaded.known ||
+        (!record.keptCopy.empty() && bytesAt(record.keptCopy))) {
         return false;
     }
     const std::optional<std::string> now = bytesAt(record.notePath);

@@ -84,6 +84,12 @@ void Shadow::programKilled() {
     programStarted();
 }
 
+void Shadow::heldAgain(const std::string& editorText) {
+    const std::string bytes = fileByTheRules(editorText);
+    letGoTexts_.erase(std::remove(letGoTexts_.begin(), letGoTexts_.end(), bytes),
+                      letGoTexts_.end());
+}
+
 bool Shadow::wasLetGo(const std::string& editorText) const {
     const std::string bytes = fileByTheRules(editorText);
     return std::find(letGoTexts_.begin(), letGoTexts_.end(), bytes) != letGoTexts_.end();
@@ -250,13 +256,10 @@ void Shadow::checkAfterAction(const Observed& now) {
         stake_.reset();
         savedAt_.reset();
     }
-    // A text the editor holds unsaved, however it got there (the user typed
-    // it again, a failed save left its note torn), may come back again.
-    if (now.modified) {
-        const std::string bytes = fileByTheRules(now.editorText);
-        letGoTexts_.erase(std::remove(letGoTexts_.begin(), letGoTexts_.end(), bytes),
-                          letGoTexts_.end());
-    }
+    // A text the editor shows again, however it got there (typed again, a
+    // note that holds it, a failed save that left its note torn), may be
+    // kept again: its file may go behind the program, a save may fail.
+    heldAgain(now.editorText);
     if (hasUnsavedText() && !now.modified) {
         problem("the editor holds unsaved text " + excerpt(*stake_) +
                 " but the program counts it as unmodified, so nothing would guard it");

@@ -4,7 +4,7 @@
 //    ways of `waysToLetGo`: the text they last produced in the editor is
 //    still in the editor, or on disk in the file it was last saved to;
 //  - a text they let go never comes back as unsaved text after a kill
-//    (unless the editor held it unsaved again since);
+//    (unless the editor showed it again since);
 //  - the caption says what the document state says.
 #pragma once
 
@@ -95,7 +95,7 @@ public:
     // The start put back `editorText`, unsaved: it is at stake now.
     void textRestored(const std::string& editorText);
     // Whether the user let go of this editor text, and the editor has not
-    // held it unsaved again since.
+    // shown it again since.
     bool wasLetGo(const std::string& editorText) const;
     void filesChangedBehindTheProgram();
 
@@ -127,6 +127,8 @@ private:
     };
 
     bool stillSafeOnDisk() const;
+    // The editor shows `editorText` again: it may come back after a kill.
+    void heldAgain(const std::string& editorText);
     void problem(std::string text) { problems_.push_back(std::move(text)); }
 
     std::optional<std::string> stake_;   // the text the user last produced, while at stake
@@ -135,7 +137,7 @@ private:
     std::string editorBefore_;
     bool userMayEdit_ = false;
     std::optional<LetGo> letGo_; // how the user let the text go in this action
-    // Texts let go of and not held unsaved since, as the bytes a save writes
+    // Texts let go of and not shown since, as the bytes a save writes
     // (and a record keeps): the editor's line ends do not tell them apart.
     std::vector<std::string> letGoTexts_;
     std::vector<std::string> problems_;
