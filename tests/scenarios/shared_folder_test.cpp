@@ -534,61 +534,57 @@ TEST_F(SharedFolder, NewsDueWhileABoxShowsWaitsForTheFlowToEnd) {
 
 // Where the copy cannot be made beside the note (a folder that takes no new
 // files), it goes to the user's private folder, and the user is told where.
-TEST_F(SharedFolder, TheirTextKeptElsewhereIsNamedWhereItIs) {
-    useFolderWith({{"a.md", "A"}});
-    user.clickListItem("a.md");
-    user.clickEditor();
-    user.type("x");
-    user.step([&] {
-        theyWriteInPlace("a.md", "theirs");
-        fs::permissions(notes(), fs::perms::owner_write, fs::perm_options::remove);
-    });
-    user.press(ctrl('S'));
-    user.expectMessageBox(appName, replaceQuestion("a.md", "a.md.bak"), replaceQuestionFlags,
-                          IDYES);
-    const std::string kept = (recoveryFolderIn(profile()) / "a.md.bak").string();
-    user.expectMessageBox(appName, "What the other program wrote in \"a.md\" is kept in:\n" + kept,
-                          MB_ICONINFORMATION, IDOK);
-    user.close();
-    EXPECT_EQ(runProgram(), 0);
-    fs::permissions(notes(), fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_EQ(readNoteBytes("a.md"), "xA");
-    EXPECT_EQ(readBytes(kept), "theirs");
+class TheirTextKeptElsewhere : public SharedFolder {
+protected:
+    // The user types into a.md, another program writes it, the folder stops
+    // taking new files, and the user saves and answers Yes.
+    void saveOverTheirTextWithNoRoomBeside() {
+        useFolderWith({{"a.md", "A"}});
+        user.clickListItem("a.md");
+        user.clickEditor();
+        user.type("x");
+        user.step([&] {
+            theyWriteInPlace("a.md", "theirs");
+            fs::permissions(notes(), fs::perms::owner_write, fs::perm_options::remove);
+        });
+        user.press(ctrl('S'));
+        user.expectMessageBox(appName, replaceQuestion("a.md", "a.md.bak"), replaceQuestionFlags,
+                              IDYES);
+    }
+    void expectToldKeptIn(const std::string& copy) {
+        user.expectMessageBox(appName,
+                              "What the other program wrote in \"a.md\" is kept in:\n" +
+                                  (recoveryFolderIn(profile()) / copy).string(),
+                              MB_ICONINFORMATION, IDOK);
+    }
+    // Ends the program and gives what the private folder's copy `copy` holds.
+    std::string closedAndKeptIn(const std::string& copy) {
+        user.close();
+        EXPECT_EQ(runProgram(), 0);
+        fs::permissions(notes(), fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_EQ(readNoteBytes("a.md"), "xA");
+        return readBytes(recoveryFolderIn(profile()) / copy);
+    }
+};
+
+TEST_F(TheirTextKeptElsewhere, IsNamedWhereItIs) {
+    saveOverTheirTextWithNoRoomBeside();
+    expectToldKeptIn("a.md.bak");
+    EXPECT_EQ(closedAndKeptIn("a.md.bak"), "theirs");
 }
 
 // The box that says where their text went shows as long as the user lets
 // it: a change meanwhile is asked about again, and kept too, before the save
 // replaces it.
-TEST_F(SharedFolder, AChangeWhileTheKeptCopyIsNamedIsAskedAboutAgain) {
-    useFolderWith({{"a.md", "A"}});
-    user.clickListItem("a.md");
-    user.clickEditor();
-    user.type("x");
-    user.step([&] {
-        theyWriteInPlace("a.md", "theirs");
-        fs::permissions(notes(), fs::perms::owner_write, fs::perm_options::remove);
-    });
-    user.press(ctrl('S'));
-    user.expectMessageBox(appName, replaceQuestion("a.md", "a.md.bak"), replaceQuestionFlags,
-                          IDYES);
+TEST_F(TheirTextKeptElsewhere, AChangeWhileTheBoxShowsIsAskedAboutAgain) {
+    saveOverTheirTextWithNoRoomBeside();
     user.step([&] { theyWriteInPlace("a.md", "theirs, later"); });
-    const fs::path private_ = recoveryFolderIn(profile());
-    user.expectMessageBox(appName,
-                          "What the other program wrote in \"a.md\" is kept in:\n" +
-                              (private_ / "a.md.bak").string(),
-                          MB_ICONINFORMATION, IDOK);
+    expectToldKeptIn("a.md.bak");
     user.expectMessageBox(appName, replaceQuestion("a.md", "a.md.bak"), replaceQuestionFlags,
                           IDYES);
-    user.expectMessageBox(appName,
-                          "What the other program wrote in \"a.md\" is kept in:\n" +
-                              (private_ / "a.md.2.bak").string(),
-                          MB_ICONINFORMATION, IDOK);
-    user.close();
-    EXPECT_EQ(runProgram(), 0);
-    fs::permissions(notes(), fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_EQ(readNoteBytes("a.md"), "xA");
-    EXPECT_EQ(readBytes(private_ / "a.md.bak"), "theirs");
-    EXPECT_EQ(readBytes(private_ / "a.md.2.bak"), "theirs, later");
+    expectToldKeptIn("a.md.2.bak");
+    EXPECT_EQ(closedAndKeptIn("a.md.2.bak"), "theirs, later");
+    EXPECT_EQ(readBytes(recoveryFolderIn(profile()) / "a.md.bak"), "theirs");
 }
 
 } // namespace

@@ -56,20 +56,6 @@ BOOL WINAPI recordedDelete(LPCWSTR path) {
     return DeleteFileW(path);
 }
 
-// The bytes of a file read through a handle that shares nothing.
-std::optional<std::string> bytesThrough(HANDLE file) {
-    if (!SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        bytes.append(buffer, got);
-    }
-    return bytes;
-}
-
 BOOL WINAPI recordedDeleteByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
                                    DWORD size) {
     if (kind == FileDispositionInfo &&

@@ -69,13 +69,21 @@ std::optional<std::string> bytesAt(const std::wstring& path) {
     if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
+    std::optional<std::string> bytes = bytesThrough(file);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::optional<std::string> bytesThrough(HANDLE file) {
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+        return std::nullopt;
+    }
     std::string bytes;
     char buffer[4096];
     DWORD got = 0;
     while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
         bytes.append(buffer, got);
     }
-    CloseHandle(file);
     return bytes;
 }
 

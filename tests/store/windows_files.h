@@ -21,6 +21,8 @@ std::wstring systemForm(std::string_view path);
 std::optional<std::string> systemBytes(std::string_view path);
 // The same for a path in the system's form, whoever else holds the file.
 std::optional<std::string> bytesAt(const std::wstring& path);
+// The same through a handle open for reading, from the file's start.
+std::optional<std::string> bytesThrough(HANDLE file);
 
 // Makes `link` a symbolic link to `target` (a full path, or one relative to
 // the link's folder); false when the system made none. Under Wine, whose

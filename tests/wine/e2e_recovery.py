@@ -67,6 +67,17 @@ class RecoveryStory(NoteNatureStory):
                 os.remove(os.path.join(self.recovery, name))
         self.startOnFolder(files)
 
+    def typeIntoPlan(self):
+        """A start on plan.md alone, its note chosen and TYPED typed at its
+        start; gives when the last key went."""
+        self.startClean({PLAN: PLAN_TEXT})
+        self.chooseListed(PLAN, [PLAN])
+        self.waitCaptionWithoutBox(caption(PLAN))
+        self.clickEditor()
+        self.desktop.keys(self.window, "ctrl+Home")
+        self.desktop.type(self.window, TYPED)
+        return time.monotonic()
+
     def kill(self, program=None):
         program = program or self.program
         os.kill(windowsProcessOf(program, self.exe), signal.SIGKILL)
@@ -149,13 +160,7 @@ class RecoveryStory(NoteNatureStory):
     # ---- the cases --------------------------------------------------------
 
     def typedTextComesBackAfterAKill(self):
-        self.startClean({PLAN: PLAN_TEXT})
-        self.chooseListed(PLAN, [PLAN])
-        self.waitCaptionWithoutBox(caption(PLAN))
-        self.clickEditor()
-        self.desktop.keys(self.window, "ctrl+Home")
-        self.desktop.type(self.window, TYPED)
-        typed = time.monotonic()
+        typed = self.typeIntoPlan()
         self.waitCaption(caption(PLAN, modified=True))
         record = self.waitRecordHolding(TYPED.encode("ascii"))
         kept = time.monotonic() - typed
@@ -322,12 +327,7 @@ class RecoveryStory(NoteNatureStory):
         """Another program holds the kept text when the user types more and
         saves, so that its record cannot be removed; after a normal close the
         next starts offer nothing, and the record goes once it is let go of."""
-        self.startClean({PLAN: PLAN_TEXT})
-        self.chooseListed(PLAN, [PLAN])
-        self.waitCaptionWithoutBox(caption(PLAN))
-        self.clickEditor()
-        self.desktop.keys(self.window, "ctrl+Home")
-        self.desktop.type(self.window, TYPED)
+        self.typeIntoPlan()
         self.waitRecordHolding(TYPED.encode("ascii"))
         record = os.path.join(self.recovery, self.records()[0])
         # As a virus scanner or a backup agent holds it: sharing reading and
