@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Opening and saving a large note under Wine, for VintrelNotes.exe and for
 Wine's own notepad driven by the same keys, in alternating rounds of one run;
 then where the program's time goes, from open_save_parts_bench.exe run in the

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Start-up under Wine: from process start to the main window mapped, for
 VintrelNotes.exe with 10,000 notes listed and for Wine's own notepad on an
 empty file, measured the same way in the same run; and both program sizes.

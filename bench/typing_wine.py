@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Typing into a large note under Wine, the keeping of unsaved text off and
 on in turns: runs typing_bench.exe (bench/typing_windows.cpp) on a virtual
 display of its own, in a fresh prefix, on a note of the given size, and
