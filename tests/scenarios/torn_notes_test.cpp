@@ -34,6 +34,12 @@ ssize_t stagedWrite(int fd, const void* bytes, std::size_t count) {
     return ::write(fd, bytes, count);
 }
 
+// A way the user lets go of the text a torn note was being saved with.
+struct LetGo {
+    const char* how;
+    std::function<void()> letGo;
+};
+
 class TornNotes : public RecoveryScenario {
 protected:
     void SetUp() override {
@@ -94,10 +100,6 @@ protected:
 };
 
 TEST_F(TornNotes, LettingGoOfTheTextPutsTheOldTextBackIntoTheNote) {
-    struct LetGo {
-        const char* how;
-        std::function<void()> letGo;
-    };
     const std::vector<LetGo> ways{
         {"No at the close prompt",
          [this] {
@@ -177,40 +179,57 @@ TEST_F(TornNotes, DeletingTheNoteTakesItsCopyWithIt) {
 }
 
 TEST_F(TornNotes, ACopyThatCannotGoBackIsToldAtEveryStartUntilItIsGone) {
-    layASaveCutShort();
-    user.step([&] { makeReadOnly("plan.md"); });
-    user.close();
-    answerSavePrompt("plan.md", IDNO);
     const std::string copy = notePath("plan.md.bak");
-    user.expectMessageBox(appName,
-                          "A save of \"plan.md\" was cut short, and its old text could not be put "
-                          "back:\nopen " +
-                              notePath("plan.md") +
-                              ": Access is denied.\n\nThe note may hold only part of a newer text. "
-                              "Its old text is kept whole in:\n" +
-                              copy +
-                              "\nThis is said at every start until that copy is gone or the note "
-                              "is saved.",
-                          warningFlags, IDOK);
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_EQ(readNoteBytes("plan.md.bak"), oldText);
-
-    for (int start = 0; start < 2; ++start) {
-        SCOPED_TRACE(start);
+    const std::string toldNow =
+        "A save of \"plan.md\" was cut short, and its old text could not be put back:\nopen " +
+        notePath("plan.md") +
+        ": Access is denied.\n\nThe note may hold only part of a newer text. Its old text is kept "
+        "whole in:\n" +
+        copy + "\nThis is said at every start until that copy is gone or the note is saved.";
+    const std::vector<LetGo> ways{
+        {"No at the close prompt",
+         [&] {
+             user.close();
+             answerSavePrompt("plan.md", IDNO);
+             user.expectMessageBox(appName, toldNow, warningFlags, IDOK);
+         }},
+        // Saving the text elsewhere saves another note: the torn one keeps its copy.
+        {"Save As under another name",
+         [&] {
+             user.chooseMenu("File", "Save As...");
+             user.answerSaveDialog("elsewhere");
+             user.expectMessageBox(appName, toldNow, warningFlags, IDOK);
+             user.close();
+         }},
+    };
+    for (const LetGo& way : ways) {
+        SCOPED_TRACE(way.how);
+        fs::remove_all(folder());
+        fs::remove_all(notes());
         winsim::resetDesktop();
-        user.expectMessageBox(appName, tornNoteSaid(copy), warningFlags, IDOK);
-        expectEditorAndCaption("", untitledCaption());
-        user.close();
+        layASaveCutShort();
+        user.step([&] { makeReadOnly("plan.md"); });
+        way.letGo();
         EXPECT_EQ(runProgram(), 0);
         EXPECT_EQ(readNoteBytes("plan.md.bak"), oldText);
-    }
 
-    fs::remove(notes() / "plan.md.bak"); // the user took the old text from it
-    winsim::resetDesktop();
-    user.close();
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_TRUE(user.messageBoxes().empty());
-    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{});
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            winsim::resetDesktop();
+            user.expectMessageBox(appName, tornNoteSaid(copy), warningFlags, IDOK);
+            expectEditorAndCaption("", untitledCaption());
+            user.close();
+            EXPECT_EQ(runProgram(), 0);
+            EXPECT_EQ(readNoteBytes("plan.md.bak"), oldText);
+        }
+
+        fs::remove(notes() / "plan.md.bak"); // the user took the old text from it
+        winsim::resetDesktop();
+        user.close();
+        EXPECT_EQ(runProgram(), 0);
+        EXPECT_TRUE(user.messageBoxes().empty());
+        EXPECT_EQ(namesIn(folder()), std::vector<std::string>{});
+    }
 }
 
 TEST_F(TornNotes, ToldAtAStartTheCopyGoesOnceTheNoteIsSavedWhole) {
