@@ -2,8 +2,9 @@
 // and its kept copy are probed, not read, on a thread of their own and waited
 // for a moment at most; a note that does not answer, or answers with a
 // failure other than "not found", is told as one that cannot be reached now,
-// never as changed or gone. A note that never answers is a FIFO here, which
-// nothing writes to: reading it waits for ever.
+// never as changed or gone, and one whose size tells it changed is not read.
+// A note that never answers is a FIFO here, which nothing writes to: reading
+// it waits for ever.
 #include "recovery_support.h"
 #include "scenario.h"
 
@@ -82,6 +83,26 @@ TEST_F(UnreachableNotes, AFailureOtherThanNotFoundIsNeitherChangedNorGone) {
     EXPECT_NE(told.find("cannot be reached now (The filename or extension is too long.)"),
               std::string::npos)
         << told;
+}
+
+// A note whose size is not what was read has changed, and is not read to
+// tell so: it may be one that takes a network's timeout to read.
+TEST_F(UnreachableNotes, ANoteWhoseSizeTellsItChangedIsNotRead) {
+    useFolderWith({{"other.md", "other\n"}});
+    makeFifo(notes() / "plan.md");
+    setLastWritten(notes() / "plan.md", aKnownTime - 3600); // before the text was kept
+    RecoveryRecord record = recordFor("plan.md", "kept text\n");
+    record.loaded = signatureOf("plan\n"); // five bytes; the FIFO tells none
+    layAbandonedRecord(folder(), "0c0c0c0c", encodeRecord(record));
+    user.expectMessageBox(appName,
+                          restoredText("plan.md", "14 December 2026, 23:58") +
+                              "\n\n\"plan.md\" has changed on disk since. Saving asks before it "
+                              "replaces what it holds now.",
+                          warningFlags, IDOK);
+    user.step([&] { EXPECT_FALSE(someoneWaitsToRead(notes() / "plan.md")); });
+    user.close();
+    answerSavePrompt("plan.md", IDNO);
+    EXPECT_EQ(runProgram(), 0);
 }
 
 // The kept copy of a save cut short is asked whether it stands, never read.
