@@ -1,6 +1,7 @@
 // What only the stand-in can show of the recovery folder: its mode and owner,
-// a mark that a killed process lets go of, and a record stored on the device
-// before it takes the old one's place and its new name after.
+// a mark that a killed process lets go of, a record stored on the device
+// before it takes the old one's place and its new name after, and a record
+// removed once the program that held it a moment lets go.
 #include "record_slot_fixture.h"
 #include "save_observer_posix.h"
 #include "store_fixture.h"
@@ -137,6 +138,18 @@ TEST_F(RecordPosixTest, IsStoredBeforeItsRenameAndTheRenameIsStoredAfter) {
         ASSERT_TRUE(writeRecord(pathText(folder), slot.id, "a record").ok);
     }
     EXPECT_EQ(stored, (std::vector<std::string>{slot.id + ".tmp", "the folder, renamed"}));
+}
+
+// A scanner or a backup agent holds a record a moment (its removal refused
+// twice, as Windows refuses it with a sharing violation): the removal waits
+// for it, and the record goes rather than staying behind, dropped.
+TEST_F(RecordPosixTest, ARecordHeldAMomentIsRemovedOnceItIsLetGo) {
+    ASSERT_TRUE(writeRecord(folderText(), slot.id, "a record").ok);
+    refuseRemovals(2);
+    const FsStatus removed = removeRecord(slot);
+    refuseRemovals(0);
+    EXPECT_TRUE(removed.ok) << removed.message;
+    EXPECT_FALSE(fs::exists(slotFile(".vnrec")));
 }
 
 // Mode 0600 whatever the umask and whatever its folder lets in.
