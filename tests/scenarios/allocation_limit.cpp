@@ -1,6 +1,7 @@
 #include "allocation_limit.h"
 
 #include "winsim/call_log.h"
+#include "winsim/user.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -13,8 +14,13 @@ namespace {
 std::atomic<std::size_t> largestBlock{std::numeric_limits<std::size_t>::max()};
 std::atomic<std::size_t> largestBlockBeside{std::numeric_limits<std::size_t>::max()};
 std::atomic<std::thread::id> exemptThread{};
+std::atomic<std::size_t> endAbove{std::numeric_limits<std::size_t>::max()};
 
 void* allocate(std::size_t size) {
+    if (size > endAbove.load(std::memory_order_relaxed) && winsim::programCodeRunning()) {
+        endAbove = std::numeric_limits<std::size_t>::max(); // it ends once
+        throw winsim::ProgramKilled{};
+    }
     if (size > largestBlock.load(std::memory_order_relaxed) && winsim::programCodeRunning()) {
         throw std::bad_alloc();
     }
@@ -41,7 +47,12 @@ void limitAllocationsBesideThisThread(std::size_t largest) {
     largestBlockBeside = largest;
 }
 
+void endProgramAtAllocationAbove(std::size_t largest) {
+    endAbove = largest;
+}
+
 void liftAllocationLimit() {
+    endAbove = std::numeric_limits<std::size_t>::max();
     largestBlock = std::numeric_limits<std::size_t>::max();
     largestBlockBeside = std::numeric_limits<std::size_t>::max();
 }

@@ -14,6 +14,11 @@ void limitAllocations(std::size_t largestBlock);
 // The same for every request made on any thread but the calling one (the
 // record writer's), whoever's code makes it.
 void limitAllocationsBesideThisThread(std::size_t largestBlock);
+// The program's process ends at its own code's first request for more bytes
+// than this, as a process the system ends while it takes in a large file:
+// ProgramKilled comes out of the program, as User::killProgram has it.
+void endProgramAtAllocationAbove(std::size_t largestBlock);
+// Lifts the limits, and the end, set above.
 void liftAllocationLimit();
 
 } // namespace scenario

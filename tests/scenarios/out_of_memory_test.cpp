@@ -182,6 +182,32 @@ TEST_F(OutOfMemoryKeepingUnsavedText, ALargeRecordThatWaitsIsNeverReadWhole) {
     EXPECT_EQ(runProgram(), 0);
 }
 
+// The record put back is marked as being restored before its text is read:
+// a start that ends while it takes the text in (a large one, as the system
+// ends a process short of memory) leaves it set aside for the next start,
+// which does not try it again by itself.
+TEST_F(OutOfMemoryKeepingUnsavedText, AStartThatEndsWhileReadingARecordDoesNotReadItAgain) {
+    const std::string text(2 << 20, 'r');
+    layAbandonedRecord(folder(), "0000000e", encodeRecord(recordFor("", text)));
+    endProgramAtAllocationAbove(1 << 20);
+    runUntilKilled();
+    liftAllocationLimit();
+
+    const fs::path setAside = folder() / "0000000e.unrestored.txt";
+    user.expectMessageBox(appName,
+                          "Unsaved text that Vintrel Notes did not put back is kept as it was "
+                          "in:\n" +
+                              setAside.string() + " (putting it back ended the program)",
+                          MB_ICONWARNING, IDOK);
+    user.step([&] {
+        EXPECT_TRUE(user.editorText().empty()) << "put back again";
+        EXPECT_EQ(user.caption(), untitledCaption());
+    });
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_TRUE(decodeRecord(readBytes(setAside)).record.text == text) << "not kept as it was";
+}
+
 // Told of every write the save makes (the file's path and inode), before it
 // is made, while a test installs watchedWrite.
 std::function<void(const fs::path& file, ino_t inode)> beforeWrite;
