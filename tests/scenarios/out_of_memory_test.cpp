@@ -208,21 +208,6 @@ TEST_F(OutOfMemoryKeepingUnsavedText, AStartThatEndsWhileReadingARecordDoesNotRe
     EXPECT_TRUE(decodeRecord(readBytes(setAside)).record.text == text) << "not kept as it was";
 }
 
-// Told of every write the save makes (the file's path and inode), before it
-// is made, while a test installs watchedWrite.
-std::function<void(const fs::path& file, ino_t inode)> beforeWrite;
-
-ssize_t watchedWrite(int fd, const void* bytes, std::size_t count) {
-    struct stat info {};
-    char target[4096];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (beforeWrite && length > 0 && ::fstat(fd, &info) == 0) {
-        beforeWrite(fs::path(std::string(target, static_cast<std::size_t>(length))), info.st_ino);
-    }
-    return ::write(fd, bytes, count);
-}
-
 void OutOfMemoryKeepingUnsavedText::TearDown() {
     liftAllocationLimit();
     writeForSave = ::write;

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -53,6 +54,19 @@ void setLastWritten(const fs::path& path, std::int64_t seconds) {
     const timespec times[2] = {{static_cast<time_t>(seconds), 0},
                                {static_cast<time_t>(seconds), 0}};
     EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+std::function<void(const fs::path& file, ino_t inode)> beforeWrite;
+
+ssize_t watchedWrite(int fd, const void* bytes, std::size_t count) {
+    struct stat info {};
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (beforeWrite && length > 0 && ::fstat(fd, &info) == 0) {
+        beforeWrite(fs::path(std::string(target, static_cast<std::size_t>(length))), info.st_ino);
+    }
+    return ::write(fd, bytes, count);
 }
 
 std::string editorFormOf(const std::string& fileText) {

@@ -1,12 +1,15 @@
 // What the recovery tests look at on disk: the private recovery folder of the
-// test's profile, the records in it, and records laid there as a window that
-// died would have left them.
+// test's profile, the records in it, records laid there as a window that died
+// would have left them, and the writes the program makes.
 #pragma once
 
 #include "scenario.h"
 #include "store/recovery/record.h"
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,12 @@ void layAbandonedRecord(const std::filesystem::path& folder, const std::string& 
 
 // Sets the time the file was last written, in seconds since 1970.
 void setLastWritten(const std::filesystem::path& path, std::int64_t seconds);
+
+// Told of every write the program makes (the file's path and inode), before
+// it is made, on whichever thread makes it, while a test puts watchedWrite in
+// writeForSave's place.
+extern std::function<void(const std::filesystem::path& file, ino_t inode)> beforeWrite;
+ssize_t watchedWrite(int fd, const void* bytes, std::size_t count);
 
 // The text a record holds, as the editor shows it (CR LF line ends).
 std::string editorFormOf(const std::string& fileText);

@@ -7,9 +7,12 @@
 #include "scenario.h"
 #include "store/posix/support.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace scenario {
@@ -49,6 +52,7 @@ protected:
     void TearDown() override {
         writeForSave = ::write;
         stagedAnswer = nullptr;
+        beforeWrite = nullptr;
         RecoveryScenario::TearDown();
     }
 
@@ -252,6 +256,58 @@ TEST_F(TornNotes, ToldAtAStartTheCopyGoesOnceTheNoteIsSavedWhole) {
     EXPECT_EQ(runProgram(), 0);
     EXPECT_EQ(readNoteBytes("plan.md"), "mended\n");
     EXPECT_FALSE(fs::exists(notes() / "plan.md.bak"));
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{});
+}
+
+// Should the program end in the middle of a save in place, the record names
+// the kept copy: a record the writer is still busy with when the save begins,
+// and the one handed to it meanwhile, are written before the save's own,
+// never over it.
+TEST_F(TornNotes, TheRecordOfASaveInPlaceIsNotWrittenOverByOneKeptBefore) {
+    useFolderWith({{"plan.md", oldText}});
+    fs::create_hard_link(notes() / "plan.md", notes() / "second.md"); // written in place
+    const ino_t note = inodeOf(notes() / "plan.md");
+    const std::thread::id windowsThread = std::this_thread::get_id();
+    std::atomic<bool> writerSlowed = false;
+    bool noteWritten = false; // the window's thread alone
+    beforeWrite = [&](const fs::path& file, ino_t inode) {
+        if (std::this_thread::get_id() != windowsThread) {
+            if (!writerSlowed && file.extension() == ".tmp") {
+                writerSlowed = true; // as on a busy disk
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        } else if (inode == note && !noteWritten) {
+            noteWritten = true;
+            waitForRecoveryWrites();
+            const RecoveryRecord record = onlyRecordIn(folder());
+            EXPECT_EQ(record.keptCopy, (notes() / "plan.md.bak").string());
+            EXPECT_EQ(record.text, "ab" + std::string(oldText));
+        }
+    };
+    writeForSave = watchedWrite;
+    user.clickListItem("plan.md");
+    user.clickEditor();
+    user.type("a");
+    user.wait(1500);
+    user.step([&] {
+        // The writer has taken the text, and is slow with it.
+        for (int waited = 0; !writerSlowed && waited < 10000; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(writerSlowed) << "the writer wrote no record";
+    });
+    user.type("b");
+    user.wait(1500); // this text waits for it
+    user.press(ctrl('S'));
+    user.step([&] {
+        writeForSave = ::write;
+        beforeWrite = nullptr;
+        EXPECT_TRUE(noteWritten) << "the note was not written in place";
+        EXPECT_EQ(user.caption(), captionOf("plan.md"));
+    });
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(readNoteBytes("second.md"), "ab" + std::string(oldText));
     EXPECT_EQ(namesIn(folder()), std::vector<std::string>{});
 }
 
