@@ -260,6 +260,46 @@ TEST_F(RecordSlotWindowsTest, ARecordIsStoredBeforeItsRenameAndTheRenameAfter) {
     EXPECT_TRUE(endsWith(flushed[1], "\\" + slot.id + ".vnrec"));
 }
 
+// The record is renamed into its place through the handle that wrote it,
+// which shares nothing: a program that opens every new file (a scanner) is
+// kept out until the record has its name, and cannot stand in the way.
+struct RecordHandles {
+    HANDLE wroteThrough = INVALID_HANDLE_VALUE;
+    HANDLE renamedThrough = INVALID_HANDLE_VALUE;
+    DWORD anotherOpen = ERROR_SUCCESS; // what another program's open met just before the rename
+};
+RecordHandles recordHandles;
+
+TEST_F(RecordSlotWindowsTest, ARecordIsRenamedThroughTheHandleThatWroteIt) {
+    recordHandles = RecordHandles{};
+    const StagedSeam writing(
+        writeFileForSave,
+        +[](HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written,
+            LPOVERLAPPED overlapped) -> BOOL {
+            recordHandles.wroteThrough = file;
+            return WriteFile(file, bytes, count, written, overlapped);
+        });
+    const StagedSeam renaming(
+        renameByHandleForSwap,
+        +[](HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size) -> BOOL {
+            recordHandles.renamedThrough = file;
+            const HANDLE other = CreateFileW(finalPathOf(file).c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr);
+            recordHandles.anotherOpen =
+                other == INVALID_HANDLE_VALUE ? GetLastError() : DWORD{ERROR_SUCCESS};
+            if (other != INVALID_HANDLE_VALUE) {
+                CloseHandle(other);
+            }
+            return SetFileInformationByHandle(file, kind, information, size);
+        });
+    ASSERT_TRUE(writeRecord(folderText(), slot.id, "a record").ok);
+    EXPECT_NE(recordHandles.wroteThrough, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(recordHandles.renamedThrough, recordHandles.wroteThrough);
+    EXPECT_EQ(recordHandles.anotherOpen, DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_EQ(readBytes(slotFile(".vnrec")), "a record");
+}
+
 // A program holds the old record without letting it be deleted, so the new
 // one cannot take its place: the new one stays whole beside it, which counts
 // as kept, and the next start takes it as the newer.
