@@ -8,6 +8,7 @@
 #include "recovery_support.h"
 #include "scenario.h"
 #include "store/fs.h"
+#include "store/posix/support.h"
 #include "store/recovery/files.h"
 #include "winsim/faults.h"
 
@@ -461,6 +462,52 @@ TEST_F(Recovery, AFolderThatCannotBeMadeIsToldOnceAndEditingGoesOn) {
     user.close();
     EXPECT_EQ(runProgram(), 0);
     EXPECT_EQ(readNoteBytes("Welcome.md").substr(0, 2), "ab");
+    EXPECT_EQ(user.messageBoxes().size(), 1u);
+}
+
+// A note in a folder Windows encrypts, for the length of a test.
+class EncryptedNote {
+public:
+    EncryptedNote() {
+        encryptedForStandIn = [](const std::string& path) { return path.ends_with("/secret.md"); };
+    }
+    ~EncryptedNote() { encryptedForStandIn = system; }
+    EncryptedNote(const EncryptedNote&) = delete;
+    EncryptedNote& operator=(const EncryptedNote&) = delete;
+
+private:
+    bool (*system)(const std::string&) = encryptedForStandIn;
+};
+
+// The unsaved text of an encrypted note is kept encrypted, or not at all:
+// the stand-in encrypts nothing, so none is kept, and the user is told once.
+TEST_F(Recovery, TheUnsavedTextOfAnEncryptedNoteIsNeverKeptInTheClear) {
+    useFolderWith({{"secret.md", "secret\n"}});
+    const EncryptedNote encrypted;
+    user.clickListItem("secret.md");
+    user.clickEditor();
+    user.type("a");
+    user.wait(1500);
+    user.step([] { waitForRecoveryWrites(); }); // its failure is told at the next write
+    user.type("b");
+    user.wait(1500);
+    user.expectMessageBox(appName,
+                          "Unsaved text is not being kept for after a crash:\nwrite " +
+                              folderText() +
+                              ": The note is encrypted, and its unsaved text could not be kept "
+                              "encrypted, so it is not kept.\n\nSave your work to keep it.",
+                          warningFlags, IDOK);
+    user.type("c");
+    user.wait(1500); // said once
+    user.step([&] {
+        waitForRecoveryWrites();
+        EXPECT_EQ(namesIn(folder(), ".vnrec"), std::vector<std::string>{});
+        EXPECT_EQ(namesIn(folder(), ".tmp"), std::vector<std::string>{});
+    });
+    user.press(ctrl('S'));
+    user.close();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(readNoteBytes("secret.md"), "abcsecret\n");
     EXPECT_EQ(user.messageBoxes().size(), 1u);
 }
 

@@ -130,7 +130,6 @@ FsStatus fsProbe(std::string_view path) {
     return {};
 }
 
-// The stand-in has no encryption.
 FsFileFacts fsFileFacts(std::string_view path) {
     FsFileFacts facts;
     const std::string posixPath = toPosixPath(path);
@@ -141,6 +140,7 @@ FsFileFacts fsFileFacts(std::string_view path) {
     }
     facts.size = static_cast<std::uint64_t>(info.st_size);
     facts.lastWritten = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    facts.encrypted = encryptedForStandIn(posixPath);
     return facts;
 }
 
@@ -209,6 +209,7 @@ FsContent readContent(std::string_view path, std::optional<std::size_t> most) {
     if (!read) {
         content.status = readFailure(readError, posixPath);
     }
+    content.encrypted = read && encryptedForStandIn(posixPath);
     // Nothing was written, so a failing close loses nothing.
     close(fd);
     return content;

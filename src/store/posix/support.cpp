@@ -132,8 +132,17 @@ FsStatus syncAndClose(int fd, const std::string& posixPath) {
     return {};
 }
 
+namespace {
+
+bool encryptsNothing(const std::string& /*posixPath*/) {
+    return false;
+}
+
+} // namespace
+
 ssize_t (*writeForSave)(int, const void*, std::size_t) = ::write;
 int (*lockForHold)(int, int) = ::flock;
+bool (*encryptedForStandIn)(const std::string&) = encryptsNothing;
 
 int descriptor(const SaveFile& file) {
     return static_cast<int>(file.handle);

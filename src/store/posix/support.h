@@ -32,6 +32,10 @@ FsStatus writeAll(int fd, std::string_view bytes, const std::string& posixPath);
 extern ssize_t (*writeForSave)(int fd, const void* bytes, std::size_t count);
 // The flock(2) fsHoldFile takes a mark with, likewise.
 extern int (*lockForHold)(int fd, int operation);
+// Whether the file at the path counts as encrypted, as Windows marks a file
+// EFS encrypts. The stand-in encrypts nothing, so none does, unless a test
+// puts another answer in its place (a note in a folder Windows encrypts).
+extern bool (*encryptedForStandIn)(const std::string& posixPath);
 // Reads from the descriptor's position to the end of its file, `sizeHint`
 // bytes expected; false on a failed read, with its errno in `readError`.
 bool readDescriptorToEnd(int fd, std::size_t sizeHint, std::string& bytes, int& readError);
