@@ -68,6 +68,14 @@ protected:
         user.answerMessageBox(IDOK);
     }
 
+    // The same, after whatever an earlier case of a table left.
+    void layASaveCutShortAfresh() {
+        fs::remove_all(folder());
+        fs::remove_all(notes());
+        winsim::resetDesktop();
+        layASaveCutShort();
+    }
+
     // From now on every write to the note fails after its first ten bytes,
     // as a device that fails midway: the save's own attempt to put the old
     // text back fails too.
@@ -151,10 +159,7 @@ TEST_F(TornNotes, LettingGoOfTheTextPutsTheOldTextBackIntoTheNote) {
     };
     for (const LetGo& way : ways) {
         SCOPED_TRACE(way.how);
-        fs::remove_all(folder());
-        fs::remove_all(notes());
-        winsim::resetDesktop();
-        layASaveCutShort();
+        layASaveCutShortAfresh();
         way.letGo();
         EXPECT_EQ(runProgram(), 0);
         expectTheNoteWholeAndNothingLeft();
@@ -208,10 +213,7 @@ TEST_F(TornNotes, ACopyThatCannotGoBackIsToldAtEveryStartUntilItIsGone) {
     };
     for (const LetGo& way : ways) {
         SCOPED_TRACE(way.how);
-        fs::remove_all(folder());
-        fs::remove_all(notes());
-        winsim::resetDesktop();
-        layASaveCutShort();
+        layASaveCutShortAfresh();
         user.step([&] { makeReadOnly("plan.md"); });
         way.letGo();
         EXPECT_EQ(runProgram(), 0);
