@@ -10,7 +10,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
-from wine_desktop import Desktop, requireTools  # noqa: E402
+from wine_desktop import benchDesktop  # noqa: E402
 
 
 def main():
@@ -18,10 +18,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--log-dir", required=True)
     arguments = parser.parse_args()
-    missing = requireTools()
-    if missing:
-        sys.exit(f"missing tools: {' '.join(missing)}")
-    desktop = Desktop(arguments.log_dir).start()
+    desktop = benchDesktop(arguments.log_dir)
     try:
         sys.stdout.write(desktop.output(os.path.abspath(arguments.exe), timeout=900))
     finally:

@@ -27,7 +27,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
-from wine_desktop import Desktop, StepFailed, requireTools, waitFor  # noqa: E402
+from wine_desktop import StepFailed, benchDesktop, waitFor  # noqa: E402
 
 LINE = "The quick brown fox jumps over the lazy dog, line {:06d}\n"
 TYPED = "x"
@@ -169,13 +169,10 @@ def main():
     parser.add_argument("--before-exe", help="an earlier VintrelNotes.exe, timed in the same "
                         "rounds: save_before <MB> <ours_s> <before_s>")
     arguments = parser.parse_args()
-    missing = requireTools() + [tool for tool in ("xprop", "stdbuf") if shutil.which(tool) is None]
-    if missing:
-        sys.exit(f"missing tools: {' '.join(missing)}")
     programs = [Ours(os.path.abspath(arguments.exe)), Notepad()]
     if arguments.before_exe:
         programs.append(Ours(os.path.abspath(arguments.before_exe), "before"))
-    desktop = Desktop(arguments.log_dir).start()
+    desktop = benchDesktop(arguments.log_dir, "xprop", "stdbuf")
     try:
         for megabytes in arguments.sizes:
             note = Note(desktop, megabytes)

@@ -31,7 +31,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
 from e2e_note_nature import windowsProcessOf  # noqa: E402
 from notes_program import NotesProgram, caption  # noqa: E402
-from wine_desktop import Desktop, requireTools, waitFor  # noqa: E402
+from wine_desktop import benchDesktop, waitFor  # noqa: E402
 
 CHANGES = 20
 NOTES = 10
@@ -152,10 +152,7 @@ def main():
     parser.add_argument("--before-exe", help="an earlier VintrelNotes.exe, left idle as well")
     parser.add_argument("--log-dir", required=True)
     arguments = parser.parse_args()
-    missing = requireTools()
-    if missing:
-        sys.exit(f"missing tools: {' '.join(missing)}")
-    desktop = Desktop(arguments.log_dir).start()
+    desktop = benchDesktop(arguments.log_dir)
     try:
         follow(desktop, os.path.abspath(arguments.exe),
                arguments.before_exe and os.path.abspath(arguments.before_exe))

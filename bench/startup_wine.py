@@ -25,7 +25,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
-from wine_desktop import Desktop, requireTools  # noqa: E402
+from wine_desktop import benchDesktop  # noqa: E402
 
 ROUNDS = 11
 PARTS_RUNS = 5
@@ -66,8 +66,7 @@ def main():
     exes = {"ours": arguments.exe}
     if arguments.before_exe:
         exes["before"] = os.path.abspath(arguments.before_exe)
-    requireTools()
-    desktop = Desktop(arguments.log_dir).start()
+    desktop = benchDesktop(arguments.log_dir)
     notes = os.path.join(desktop.profileDir(), "Documents", "Vintrel Notes")
     # The folders take turns under the one name the program reads.
     many, large, two = notes + ".many", notes + ".large", notes + ".two"

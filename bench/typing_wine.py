@@ -14,7 +14,7 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
-from wine_desktop import Desktop, requireTools  # noqa: E402
+from wine_desktop import benchDesktop  # noqa: E402
 
 LINE = "The quick brown fox jumps over the lazy dog, line {:06d}\n"
 
@@ -26,10 +26,7 @@ def main():
     parser.add_argument("--megabytes", type=int, default=5)
     parser.add_argument("--memory", action="store_true")
     arguments = parser.parse_args()
-    missing = requireTools()
-    if missing:
-        sys.exit(f"missing tools: {' '.join(missing)}")
-    desktop = Desktop(arguments.log_dir).start()
+    desktop = benchDesktop(arguments.log_dir)
     try:
         folder = os.path.join(desktop.profileDir(), "Documents", "Vintrel Notes")
         os.makedirs(folder, exist_ok=True)

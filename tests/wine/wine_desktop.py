@@ -18,6 +18,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -537,3 +538,12 @@ def requireTools():
     if importlib.util.find_spec("Xlib") is None:
         missing.append("python3-xlib")
     return missing
+
+
+def benchDesktop(log_dir, *tools):
+    """A started desktop for a bench; a bench that lacks the harness's tools,
+    or the further `tools` it names, ends at once, naming them."""
+    missing = requireTools() + [tool for tool in tools if shutil.which(tool) is None]
+    if missing:
+        sys.exit(f"missing tools: {' '.join(missing)}")
+    return Desktop(log_dir).start()
