@@ -192,17 +192,8 @@ FsContent readContent(std::string_view path, std::optional<std::size_t> most) {
     }
     const auto size = static_cast<std::size_t>(info.st_size);
     int readError = 0;
-    const auto readSome = [&](char* into, std::size_t wanted) -> std::optional<std::size_t> {
-        for (;;) {
-            const ssize_t got = ::read(fd, into, wanted);
-            if (got >= 0) {
-                return static_cast<std::size_t>(got);
-            }
-            if (errno != EINTR) {
-                readError = errno;
-                return std::nullopt;
-            }
-        }
+    const auto readSome = [&](char* into, std::size_t wanted) {
+        return readSomeOf(fd, into, wanted, readError);
     };
     const bool read = most ? readStart(content.bytes, *most, size, readSome)
                            : readToEnd(content.bytes, size, readSome);
@@ -234,19 +225,16 @@ FsStatus fsReadPieces(std::string_view path, const FsTakePiece& take) {
         return status;
     }
     std::string piece(fsPieceSize, '\0');
-    for (;;) {
-        const ssize_t got = read(fd, piece.data(), piece.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            status = errnoFailure(FsStep::read, errno, posixPath);
+    int readError = 0;
+    while (const std::optional<std::size_t> got =
+               readSomeOf(fd, piece.data(), piece.size(), readError)) {
+        if (*got == 0) {
             break;
         }
-        if (got == 0) {
-            break;
-        }
-        take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+        take(std::string_view(piece.data(), *got));
+    }
+    if (readError != 0) {
+        status = errnoFailure(FsStep::read, readError, posixPath);
     }
     close(fd); // nothing was written
     return status;

@@ -102,20 +102,23 @@ FsStatus writeAll(int fd, std::string_view bytes, const std::string& posixPath) 
     return {};
 }
 
+std::optional<std::size_t> readSomeOf(int fd, char* into, std::size_t wanted, int& readError) {
+    for (;;) {
+        const ssize_t got = ::read(fd, into, wanted);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            readError = errno;
+            return std::nullopt;
+        }
+    }
+}
+
 bool readDescriptorToEnd(int fd, std::size_t sizeHint, std::string& bytes, int& readError) {
-    return readToEnd(bytes, sizeHint,
-                     [&](char* into, std::size_t most) -> std::optional<std::size_t> {
-                         for (;;) {
-                             const ssize_t got = ::read(fd, into, most);
-                             if (got >= 0) {
-                                 return static_cast<std::size_t>(got);
-                             }
-                             if (errno != EINTR) {
-                                 readError = errno;
-                                 return std::nullopt;
-                             }
-                         }
-                     });
+    return readToEnd(bytes, sizeHint, [&](char* into, std::size_t most) {
+        return readSomeOf(fd, into, most, readError);
+    });
 }
 
 // Flushes to the device before closing, so a replacement never takes the

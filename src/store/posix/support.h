@@ -36,6 +36,10 @@ extern int (*lockForHold)(int fd, int operation);
 // EFS encrypts. The stand-in encrypts nothing, so none does, unless a test
 // puts another answer in its place (a note in a folder Windows encrypts).
 extern bool (*encryptedForStandIn)(const std::string& posixPath);
+// One read(2) of at most `wanted` bytes, tried again when a signal cut it
+// short: the count read (0 at the end), or nothing on a failed read, with its
+// errno in `readError`.
+std::optional<std::size_t> readSomeOf(int fd, char* into, std::size_t wanted, int& readError);
 // Reads from the descriptor's position to the end of its file, `sizeHint`
 // bytes expected; false on a failed read, with its errno in `readError`.
 bool readDescriptorToEnd(int fd, std::size_t sizeHint, std::string& bytes, int& readError);
