@@ -46,10 +46,8 @@ TextPlacement replaceEditorTextUndoably(std::string&& text) {
     DWORD end = 0;
     sendToEditor(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     const LRESULT firstLine = sendToEditor(EM_GETFIRSTVISIBLELINE);
-    units->push_back(u'\0');
     sendToEditor(EM_SETSEL, 0, -1);
     sendToEditor(EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(units->c_str()));
-    units->pop_back();
     if (editorTextLength() != units->size()) {
         return TextPlacement::refused; // the editor ran out of room for it
     }
