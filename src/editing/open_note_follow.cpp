@@ -8,7 +8,6 @@
 #include "shell/main_window.h"
 #include "store/note_files.h"
 #include "store/note_identity.h"
-#include "store/note_names.h"
 #include "store/note_on_disk.h"
 #include "store/notes_folder.h"
 #include "text/paths.h"
@@ -29,8 +28,9 @@ int unreadableLooksLeft = unreadableLooks;
 bool emptiedOnce = false;
 bool anotherLookWanted = false;
 
+// By the paths alone: the file may be gone, and its volume is not asked.
 bool isInNotesFolder(const std::string& path) {
-    return asciiLower(path) == asciiLower(joinPath({notesDir, baseName(path)}));
+    return samePathText(path, joinPath({notesDir, baseName(path)}));
 }
 
 void wantAnotherLook() {
