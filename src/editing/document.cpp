@@ -159,8 +159,8 @@ void noteChange() {
 void markSaved(const NoteSignature& written, bool encrypted) {
     fileSignature = written;
     fileEncrypted = encrypted;
-    if (!pendingKeptCopy.copy.empty() && sameFilePath(pendingKeptCopy.note, currentFile)) {
-        removeLeftKeptCopy(pendingKeptCopy.copy);
+    if (const std::string copy = tornSaveCopyOf(currentFile); !copy.empty()) {
+        removeLeftKeptCopy(copy);
         pendingKeptCopy = {};
     }
     noteNoLongerTorn(currentFile);
@@ -176,7 +176,7 @@ std::string tornSaveCopyOf(const std::string& path) {
 }
 
 void keepCopyOfFailedSave(const std::string& copy) {
-    if (!pendingKeptCopy.copy.empty() && sameFilePath(pendingKeptCopy.note, currentFile)) {
+    if (!tornSaveCopyOf(currentFile).empty()) {
         // The note was torn already, so the new copy holds that torn text;
         // the first copy holds the note's whole old text and stays.
         removeLeftKeptCopy(copy);
