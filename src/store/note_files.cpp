@@ -130,22 +130,6 @@ bool isOrWouldBeEncrypted(std::string_view path) {
     return !folder.empty() && fsFileFacts(folder).encrypted;
 }
 
-FileNow fileNow(std::string_view path) {
-    FileNow now;
-    try {
-        const FsContent content = fsReadFile(path);
-        now.readable = content.status.ok;
-        now.missing =
-            content.status.code == errorFileNotFound || content.status.code == errorPathNotFound;
-        if (now.readable) {
-            now.signature = signatureOf(content.bytes);
-        }
-    } catch (const std::bad_alloc&) {
-        now.readable = false; // too large to read now: not known
-    }
-    return now;
-}
-
 void removeLeftKeptCopy(std::string_view path) {
     (void)fsRemoveFile(path); // a copy left behind loses no text
 }

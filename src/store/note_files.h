@@ -68,15 +68,6 @@ std::optional<std::string> createUntitledNote(std::string name);
 // file in its folder would be (an encrypted folder encrypts what it gets).
 bool isOrWouldBeEncrypted(std::string_view path);
 
-// What a file holds now, as its signature; `missing` when nothing stands
-// there, `readable` false when it could not be read otherwise.
-struct FileNow {
-    bool readable = false;
-    bool missing = false;
-    NoteSignature signature;
-};
-FileNow fileNow(std::string_view path);
-
 // Removes the copy of a note's old text that a save writing the note in
 // place left when it failed midway or was cut short, once the note holds a
 // whole text again. A failure leaves the copy, which loses nothing.

@@ -249,23 +249,6 @@ WholeRecord readWholeRecord(const std::string& path) {
 
 namespace {
 
-// The file a record is written into, closed on every way out; removed unless
-// it was written whole.
-struct RecordFile {
-    SaveFile file;
-    bool whole = false;
-    explicit RecordFile(SaveFile made) : file(std::move(made)) {}
-    RecordFile(const RecordFile&) = delete;
-    RecordFile& operator=(const RecordFile&) = delete;
-    ~RecordFile() {
-        closeSaveFile(file);
-        if (!whole) {
-            (void)removeSaveFile(
-                file.path); // half written: it holds nothing the record before lacks
-        }
-    }
-};
-
 bool isHeldByAnother(const FsStatus& status) {
     return status.code == errorSharingViolation || status.code == errorAccessDenied;
 }
