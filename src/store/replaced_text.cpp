@@ -3,6 +3,7 @@
 #include "store/free_names.h"
 #include "store/kept_copy_names.h"
 #include "store/recovery/files.h"
+#include "store/save_files.h"
 #include "store/save_steps.h"
 #include "text/paths.h"
 
@@ -16,18 +17,17 @@ bool copyNameTaken(std::uint32_t code) {
     return code == errorFileExists || code == errorAlreadyExists;
 }
 
-// Fills the new copy, stores it and its name; on any failure it is removed,
-// holding nothing the note lacks.
-KeptText fill(OpenedFile& made, std::string_view bytes) {
-    FsStatus stored = writeSaveFile(made.file, bytes);
-    stored = stored.ok ? storeAndClose(made.file) : stored;
-    closeSaveFile(made.file);
+// Fills the new copy, stores it and its name, and keeps it; on any failure
+// it goes, holding nothing the note lacks.
+KeptText fill(MadeFile& copy, std::string_view bytes) {
+    FsStatus stored = writeSaveFile(copy.file, bytes);
+    stored = stored.ok ? storeAndClose(copy.file) : stored;
     if (!stored.ok) {
-        (void)removeSaveFile(made.file.path); // a copy left half-written misleads nobody for long
         return {stored, {}};
     }
-    storeNameOf(made.file.path);
-    return {{}, made.file.path};
+    storeNameOf(copy.file.path);
+    copy.keep = true;
+    return {{}, copy.file.path};
 }
 
 // A new file beside the note, made like it; `planned` first.
@@ -44,20 +44,20 @@ OpenedFile createFirstFree(const std::string& folder, std::string_view noteName,
 
 KeptText keepBeside(const std::string& folder, std::string_view noteName, std::string_view planned,
                     const NoteDescription& note, std::string_view bytes) {
-    OpenedFile made = createFirstFree(folder, noteName, planned, [&](const std::string& path) {
-        return createSaveFile(path, &note.nature);
-    });
+    const OpenedFile made =
+        createFirstFree(folder, noteName, planned, [&](const std::string& path) {
+            return createSaveFile(path, &note.nature);
+        });
+    MadeFile copy(made.file);
     if (!made.status.ok) {
         return {made.status, {}};
     }
-    const bool keptAsGiven = carryNature(made.file, note.nature);
-    const NatureReading carried = natureOf(made.file);
+    const bool keptAsGiven = carryNature(copy.file, note.nature);
+    const NatureReading carried = natureOf(copy.file);
     if (!keptAsGiven || !carried.status.ok || !sameNature(carried.nature, note.nature)) {
-        closeSaveFile(made.file);
-        (void)removeSaveFile(made.file.path); // it holds nothing yet
         return {keptCopyRefusal(), {}};
     }
-    return fill(made, bytes);
+    return fill(copy, bytes);
 }
 
 KeptText keepPrivately(std::string_view noteName, const FileNature& like, std::string_view bytes) {
@@ -69,17 +69,15 @@ KeptText keepPrivately(std::string_view noteName, const FileNature& like, std::s
     if (!prepared.ok) {
         return {prepared, {}};
     }
-    OpenedFile made =
+    const OpenedFile made =
         createFirstFree(folder, noteName, keptCopyName(noteName, 0), [&](const std::string& path) {
             return createKeptCopy(path, like, KeptCopyRules::asItsFolder);
         });
+    MadeFile copy(made.file); // made, then refused, it goes too
     if (!made.status.ok) {
-        if (!made.file.path.empty()) {
-            (void)removeSaveFile(made.file.path); // made, then refused
-        }
         return {made.status, {}};
     }
-    return fill(made, bytes);
+    return fill(copy, bytes);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "store/fs.h"
 #include "store/note_files.h"
+#include "store/replaced_text.h"
 #include "store/windows/support.h"
 #include "text/paths.h"
 
@@ -398,6 +399,32 @@ TEST_F(KeptCopyTest, KeptCopyOfAnEncryptedNoteIsEncryptedOrNotMade) {
     EXPECT_EQ(readBytes(notes() / "note.md"), "old text\n");
     EXPECT_EQ(namesIn(notes()), (std::vector<std::string>{"note.md", "second name.md"}));
     EXPECT_EQ(namesIn(privateFolder()), std::vector<std::string>{});
+}
+
+// The same holds for the text another program wrote into an encrypted note,
+// kept before the user's text replaces it: a copy that reads back
+// unencrypted, beside the note or in the private folder, goes, and nothing
+// is kept.
+TEST_F(KeptCopyTest, TheirTextInAnEncryptedNoteIsKeptEncryptedOrNowhere) {
+    const std::string path = notePath("note.md");
+    writeBytes(notes() / "note.md", "theirs");
+    stage.note = identityOf(systemForm(path));
+    ASSERT_TRUE(stage.note);
+    stage.noteReadsEncrypted = true;
+
+    const KeptText kept =
+        keepReplacedText(path, plannedReplacedTextCopy(path), signatureOf("theirs"));
+
+    EXPECT_FALSE(kept.status.ok);
+    EXPECT_EQ(kept.status.message, notAsPrivate);
+    EXPECT_EQ(namesIn(notes()), std::vector<std::string>{"note.md"});
+    EXPECT_EQ(namesIn(privateFolder()), std::vector<std::string>{});
+    for (const Creation& creation : stage.creations) {
+        if (creation.made) {
+            EXPECT_EQ(GetFileAttributesW(creation.path.c_str()), INVALID_FILE_ATTRIBUTES)
+                << "left behind: " << pathText(fs::path(creation.path));
+        }
+    }
 }
 
 } // namespace
