@@ -18,8 +18,7 @@ constexpr int probeFailureLimit = 64;
 constexpr int createAttemptLimit = 16;
 
 bool meansFree(const FsStatus& probe) {
-    return probe.code == errorFileNotFound || probe.code == errorPathNotFound ||
-           probe.code == errorBadNetpath;
+    return meansNothingThere(probe.code) || probe.code == errorBadNetpath;
 }
 
 bool meansTaken(const FsStatus& creation) {

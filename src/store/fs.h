@@ -41,6 +41,12 @@ constexpr std::uint32_t errorIoDevice = 1117;
 constexpr std::uint32_t errorUnableToMoveReplacement = 1176;
 constexpr std::uint32_t errorCantResolveFilename = 1921;
 
+// Whether a failure's code says nothing stands under the name: neither the
+// file nor the folder it would be in.
+constexpr bool meansNothingThere(std::uint32_t code) {
+    return code == errorFileNotFound || code == errorPathNotFound;
+}
+
 // The stage of an operation that failed; it becomes the first word of a
 // failure description ("open", "read", ...).
 enum class FsStep { none, open, read, write, close, remove, list, create, attributes };

@@ -13,10 +13,6 @@ namespace {
 constexpr int readAttempts = 4;
 constexpr std::chrono::milliseconds readRetryStep{50};
 
-bool nothingStandsAt(std::uint32_t code) {
-    return code == errorFileNotFound || code == errorPathNotFound;
-}
-
 NoteOnDisk lookOnce(std::string_view path) {
     NoteOnDisk now;
     ContentHashing hashing;
@@ -25,7 +21,7 @@ NoteOnDisk lookOnce(std::string_view path) {
     if (read.ok) {
         now.state = NoteOnDisk::State::holds;
         now.signature = NoteSignature{true, hashing.size, contentHashOf(hashing)};
-    } else if (nothingStandsAt(read.code)) {
+    } else if (meansNothingThere(read.code)) {
         now.state = NoteOnDisk::State::missing;
     } else {
         now.failure = std::move(read);

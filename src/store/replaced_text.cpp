@@ -108,8 +108,7 @@ KeptText keepReplacedText(std::string_view notePath, std::string_view planned,
     } catch (const std::bad_alloc&) {
         return {fsFailure(FsStep::read, errorNotEnoughMemory), {}};
     }
-    const bool gone =
-        content.status.code == errorFileNotFound || content.status.code == errorPathNotFound;
+    const bool gone = meansNothingThere(content.status.code);
     if (!content.status.ok && !gone) {
         return {content.status, {}};
     }

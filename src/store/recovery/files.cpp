@@ -345,8 +345,7 @@ FsStatus removeFileOfSlot(const std::string& path) {
         std::this_thread::sleep_for(busyRemovalStep * (attempt + 1));
     }
     const FsStatus standing = fsProbe(path);
-    if (!standing.ok &&
-        (standing.code == errorFileNotFound || standing.code == errorPathNotFound)) {
+    if (!standing.ok && meansNothingThere(standing.code)) {
         return {};
     }
     return removed.ok ? fsFailure(FsStep::remove, errorAccessDenied) : removed;
