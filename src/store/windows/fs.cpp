@@ -259,16 +259,8 @@ FsContent readContent(std::string_view path, std::optional<std::size_t> most) {
             return content;
         }
         FsStatus failure;
-        const auto readSome = [&](char* into, std::size_t wanted) -> std::optional<std::size_t> {
-            // One call reads at most what a DWORD counts.
-            DWORD got = 0;
-            if (!ReadFile(file, into,
-                          static_cast<DWORD>(std::min<std::size_t>(wanted, std::size_t{1} << 30)),
-                          &got, nullptr)) {
-                failure = lastFailure(FsStep::read);
-                return std::nullopt;
-            }
-            return got;
+        const auto readSome = [&](char* into, std::size_t wanted) {
+            return readSomeOf(file, into, wanted, failure);
         };
         const bool read = most ? readStart(content.bytes, *most, opened.size, readSome)
                                : readToEnd(content.bytes, opened.size, readSome);
@@ -300,16 +292,12 @@ FsStatus fsReadPieces(std::string_view path, const FsTakePiece& take) {
             return status;
         }
         std::string piece(fsPieceSize, '\0');
-        for (;;) {
-            DWORD got = 0;
-            if (!ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
-                status = lastFailure(FsStep::read);
+        while (const std::optional<std::size_t> got =
+                   readSomeOf(file, piece.data(), piece.size(), status)) {
+            if (*got == 0) {
                 break;
             }
-            if (got == 0) {
-                break;
-            }
-            take(std::string_view(piece.data(), got));
+            take(std::string_view(piece.data(), *got));
         }
         CloseHandle(file); // nothing was written
         return status;

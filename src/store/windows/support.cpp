@@ -179,19 +179,22 @@ FsStatus writeAll(HANDLE file, std::string_view bytes) {
     return {};
 }
 
+std::optional<std::size_t> readSomeOf(HANDLE file, char* into, std::size_t wanted,
+                                      FsStatus& failure) {
+    DWORD got = 0;
+    if (!ReadFile(file, into,
+                  static_cast<DWORD>(std::min<std::size_t>(wanted, std::size_t{1} << 30)), &got,
+                  nullptr)) {
+        failure = lastFailure(FsStep::read);
+        return std::nullopt;
+    }
+    return got;
+}
+
 bool readHandleToEnd(HANDLE file, std::size_t sizeHint, std::string& bytes, FsStatus& failure) {
-    return readToEnd(bytes, sizeHint,
-                     [&](char* into, std::size_t most) -> std::optional<std::size_t> {
-                         // One call reads at most what a DWORD counts.
-                         const auto wanted =
-                             static_cast<DWORD>(std::min<std::size_t>(most, std::size_t{1} << 30));
-                         DWORD got = 0;
-                         if (!ReadFile(file, into, wanted, &got, nullptr)) {
-                             failure = lastFailure(FsStep::read);
-                             return std::nullopt;
-                         }
-                         return got;
-                     });
+    return readToEnd(bytes, sizeHint, [&](char* into, std::size_t most) {
+        return readSomeOf(file, into, most, failure);
+    });
 }
 
 // Flushes to the device before closing, so a replacement never takes the

@@ -95,6 +95,11 @@ FsStatus lastFailure(FsStep step);
 // Writes every byte, or names why not (a write the system took none of and
 // named no error for has no code).
 FsStatus writeAll(HANDLE file, std::string_view bytes);
+// One ReadFile of at most `wanted` bytes (and at most what a DWORD counts):
+// the count read (0 at the end), or nothing on a failed read, described at
+// "read" in `failure`.
+std::optional<std::size_t> readSomeOf(HANDLE file, char* into, std::size_t wanted,
+                                      FsStatus& failure);
 // Reads from the handle's position to the end of its file, `sizeHint` bytes
 // expected; false on a failed read, described at "read" in `failure`.
 bool readHandleToEnd(HANDLE file, std::size_t sizeHint, std::string& bytes, FsStatus& failure);
